@@ -1,0 +1,32 @@
+// The report written when a thread stops with a failure: a failing test's,
+// or the runner's own fatal stop on the main thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runner/runner.hpp"
+
+namespace runner {
+
+enum class BacktraceMode { Note, Short, Full };
+
+// BACKTRACE_MODE, read once per process: unset or "0" gives Note, "full"
+// gives Full, anything else Short.
+BacktraceMode backtrace_mode();
+
+// The whole report: a line feed, "thread '<name>' (<id>) panicked at
+// <file>:<line>:<col>:", the message and a line feed, then by the backtrace
+// mode the one-time note (first report of the process only) or a trace of
+// `frames`.
+std::string failure_report(std::string_view thread_name, std::uint64_t os_thread_id,
+                           const SourceLocation& where, std::string_view message,
+                           const std::vector<void*>& frames);
+
+// Writes the failure report of the calling thread, named "main", to standard
+// error and ends the process with status 101 after flushing standard output.
+[[noreturn]] void fatal_stop(std::string_view message,
+                             SourceLocation where = SourceLocation::current());
+
+}  // namespace runner

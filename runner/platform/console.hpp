@@ -1,0 +1,16 @@
+// The console: the process's standard output and standard error, written
+// unbuffered, and whether standard output is a terminal.
+#pragma once
+
+#include <string_view>
+#include <system_error>
+
+namespace runner::platform {
+
+// Writes all bytes, retrying short writes; an error comes back as it is.
+std::error_code write_stdout(std::string_view bytes);
+std::error_code write_stderr(std::string_view bytes);
+
+bool stdout_is_terminal();
+
+}  // namespace runner::platform

@@ -1,0 +1,71 @@
+// The runner's settings: the option table, the reading of the command line
+// and the environment into one RunSettings record, and the help.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace runner {
+
+enum class IgnoredMode { Normal, Include, Only };
+enum class ColorMode { Auto, Always, Never };
+enum class ReportFormat { Pretty, Terse, Json, Junit };
+
+struct TimeLimits {
+  std::chrono::nanoseconds warn{};
+  std::chrono::nanoseconds critical{};
+};
+
+struct TimeSettings {
+  bool fail_on_excess = false;
+  TimeLimits unit;
+  TimeLimits integration;
+  TimeLimits doctest;
+};
+
+struct RunSettings {
+  bool list = false;
+  std::vector<std::string> filters;
+  bool exact = false;
+  std::vector<std::string> skip;
+  bool exclude_should_panic = false;
+  bool force_run_in_process = false;
+  bool abort_on_failure = false;
+  IgnoredMode ignored_mode = IgnoredMode::Normal;
+  bool tests_enabled = true;
+  bool bench_mode = false;
+  std::optional<std::string> logfile;
+  bool no_capture = false;
+  ColorMode color = ColorMode::Auto;
+  ReportFormat format = ReportFormat::Pretty;
+  bool shuffle = false;
+  std::optional<std::uint64_t> shuffle_seed;
+  std::optional<std::size_t> test_threads;  // never 0
+  std::optional<TimeSettings> time_settings;
+  bool fail_fast = false;
+  bool show_output = false;
+};
+
+// The help was written to standard output.
+struct HelpShown {};
+
+// An option error, to be printed as "error: <text>".
+struct OptionError {
+  std::string text;
+};
+
+using ParseOutcome = std::variant<RunSettings, HelpShown, OptionError>;
+
+// Reads the process's arguments (the first is the program's name) and the
+// environment. Invalid environment values end the process (status 101).
+ParseOutcome parse_run_settings(const std::vector<std::string>& arguments);
+
+// Whether the console reports colour their output.
+bool use_color(const RunSettings& settings);
+
+}  // namespace runner

@@ -1,0 +1,12 @@
+#include <string>
+
+#include "runner/runner.hpp"
+
+namespace runner {
+
+std::string nonzero_status_message(long long status) {
+  return "the test returned a termination value with a non-zero status code (" +
+         std::to_string(status) + ") which indicates a failure";
+}
+
+}  // namespace runner

@@ -1,0 +1,40 @@
+#include "runner/text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace runner {
+namespace {
+
+struct DecodeCase {
+  const char* label;
+  std::string bytes;
+  std::string text;
+};
+
+const std::string R = "\xEF\xBF\xBD";
+
+TEST(DecodeUtf8Lossy, ReplacesEachMaximalSubpart) {
+  const DecodeCase cases[] = {
+      {"ascii", "plain text", "plain text"},
+      {"empty", "", ""},
+      {"valid multi-byte", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"stray continuation", "a\x80" "b", "a" + R + "b"},
+      {"two stray continuations", "\x80\xBF", R + R},
+      {"truncated 3-byte at end", "a\xE2\x82", "a" + R},
+      {"truncated 4-byte then ascii", "\xF0\x9F\x98z", R + "z"},
+      {"overlong 2-byte lead", "\xC0\xAF", R + R},
+      {"overlong 3-byte", "\xE0\x80\xAF", R + R + R},
+      {"surrogate", "\xED\xA0\x80", R + R + R},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", R + R + R + R},
+      {"invalid lead F5", "\xF5\x80", R + R},
+      {"truncated then valid", "\xE2\x82\xC3\xA9", R + "\xC3\xA9"},
+      {"lone FF", "x\xFFy", "x" + R + "y"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode_utf8_lossy(c.bytes), c.text) << c.label;
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.bytes == c.text) << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace runner
