@@ -1,0 +1,31 @@
+// The number forms that reports and the log file print: durations with fixed
+// decimals, the shortest round-tripping decimal, and the benchmark text.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "runner/outcome.hpp"
+
+namespace runner {
+
+// Whole seconds plus nanoseconds over 1e9, in 64-bit floating point.
+double duration_seconds(std::chrono::nanoseconds duration);
+
+// The duration in seconds with exactly `decimals` digits after the point,
+// without a unit: "0.731", "12.00".
+std::string fixed_seconds(std::chrono::nanoseconds duration, int decimals);
+
+// The shortest decimal that reads back as the same double, in positional
+// notation (never an exponent), with no fractional part when whole: "0",
+// "2", "1.5", "0.000123".
+std::string shortest_decimal(double value);
+
+// A non-negative number with thousands separators and two decimals:
+// 1234567.891 gives "1,234,567.89", 5.5 gives "5.50".
+std::string with_thousands(double value);
+
+// "<median, right-aligned in 14> ns/iter (+/- <deviation>)[ = <n> MB/s]".
+std::string bench_text(const BenchFigures& figures);
+
+}  // namespace runner
