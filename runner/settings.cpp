@@ -621,7 +621,6 @@ std::optional<BuildError> build_settings(const ReadArguments& read, const Settin
   }
 
   settings.show_output = read.given(Opt::ShowOutput);
-  settings.abort_on_failure = false;
   return std::nullopt;
 }
 

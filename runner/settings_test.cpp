@@ -1,6 +1,7 @@
 #include "runner/settings.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <functional>
@@ -662,6 +663,21 @@ TEST(ParseUnsigned, ReasonTexts) {
   EXPECT_EQ(number_error_reason(NumberError::Empty), "cannot parse integer from empty string");
   EXPECT_EQ(number_error_reason(NumberError::InvalidDigit), "invalid digit found in string");
   EXPECT_EQ(number_error_reason(NumberError::TooLarge), "number too large to fit in target type");
+}
+
+// ---------------------------------------------------------------------------
+// The process's environment.
+
+TEST(EnvironmentText, CountsUnsetAndNonTextValuesAsAbsent) {
+  ::setenv("SETTINGS_TEST_TEXT", "a value", 1);
+  ::setenv("SETTINGS_TEST_EMPTY", "", 1);
+  ::setenv("SETTINGS_TEST_BYTES", "\xff\xfe", 1);
+  ::unsetenv("SETTINGS_TEST_UNSET");
+  EXPECT_EQ(environment_text("SETTINGS_TEST_TEXT"), "a value");
+  EXPECT_EQ(environment_text("SETTINGS_TEST_EMPTY"), "");
+  EXPECT_EQ(environment_text("SETTINGS_TEST_BYTES"), std::nullopt);
+  EXPECT_EQ(environment_text("SETTINGS_TEST_UNSET"), std::nullopt);
+  EXPECT_EQ(process_settings_host().variable("SETTINGS_TEST_BYTES"), "\xff\xfe");
 }
 
 // ---------------------------------------------------------------------------

@@ -75,9 +75,10 @@ std::string_view variable_name(std::string_view entry) {
 std::vector<std::string> child_environment(const ProgramCall& call) {
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
-  for (const auto& [name, value] : call.environment) {
+  for (const auto& change : call.environment) {
+    const std::string& name = change.first;
     std::erase_if(entries, [&](const std::string& entry) { return variable_name(entry) == name; });
-    if (value) entries.push_back(name + "=" + *value);
+    if (change.second) entries.push_back(name + "=" + *change.second);
   }
   return entries;
 }
