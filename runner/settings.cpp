@@ -42,7 +42,7 @@ enum class Opt : std::size_t {
   Nocapture,
 };
 
-struct OptionSpec {
+struct OptionDef {
   Opt id;
   char short_name;              // '\0': none
   std::string_view long_name;   // empty: none
@@ -75,7 +75,7 @@ constexpr std::string_view kEnsureTimeText =
     "\n"
     "`CRITICAL_TIME` here means the limit that should not be exceeded by test.";
 
-constexpr std::array<OptionSpec, 24> kOptions{{
+constexpr std::array<OptionDef, 24> kOptions{{
     {Opt::IncludeIgnored, '\0', "include-ignored", "", "Run ignored and not ignored tests", true},
     {Opt::Ignored, '\0', "ignored", "", "Run only ignored tests", true},
     {Opt::ForceRunInProcess, '\0', "force-run-in-process", "",
@@ -135,25 +135,25 @@ constexpr bool table_is_in_id_order() {
 }
 static_assert(table_is_in_id_order(), "each option sits at the index of its id");
 
-const OptionSpec* find_short(char name) {
+const OptionDef* find_short(char name) {
   // Options without a short name hold '\0' there; a NUL in an argument must
   // not find them.
   if (name == '\0') return nullptr;
-  for (const OptionSpec& option : kOptions) {
+  for (const OptionDef& option : kOptions) {
     if (option.short_name == name) return &option;
   }
   return nullptr;
 }
 
-const OptionSpec* find_long(std::string_view name) {
+const OptionDef* find_long(std::string_view name) {
   if (name.empty()) return nullptr;
-  for (const OptionSpec& option : kOptions) {
+  for (const OptionDef& option : kOptions) {
     if (option.long_name == name) return &option;
   }
   return nullptr;
 }
 
-bool takes_value(const OptionSpec& option) { return !option.value_name.empty(); }
+bool takes_value(const OptionDef& option) { return !option.value_name.empty(); }
 
 // ---------------------------------------------------------------------------
 // Reading the arguments.
@@ -195,7 +195,7 @@ std::size_t character_length(std::string_view text) {
 // Records one occurrence of `option`, written as `name`. `next` is the index
 // of the argument after the current one; a value taken from there moves it.
 // Returns false with `read.error` set when the occurrence is malformed.
-bool record_occurrence(const OptionSpec& option, std::string_view name,
+bool record_occurrence(const OptionDef& option, std::string_view name,
                        std::optional<std::string_view> attached,
                        const std::vector<std::string>& arguments, std::size_t& next,
                        ReadArguments& read) {
@@ -226,7 +226,7 @@ bool read_long_option(std::string_view argument, const std::vector<std::string>&
   const std::string_view name = body.substr(0, equals);
   std::optional<std::string_view> attached;
   if (equals != std::string_view::npos) attached = body.substr(equals + 1);
-  const OptionSpec* option = name.size() == 1 ? find_short(name.front()) : find_long(name);
+  const OptionDef* option = name.size() == 1 ? find_short(name.front()) : find_long(name);
   if (option == nullptr) {
     read.error = quoted_name_message("Unrecognized option: '", name, "'");
     return false;
@@ -240,7 +240,7 @@ bool read_short_group(std::string_view argument, const std::vector<std::string>&
   while (at < argument.size()) {
     const std::size_t length = character_length(argument.substr(at));
     const std::string_view name = argument.substr(at, length);
-    const OptionSpec* option = length == 1 ? find_short(name.front()) : nullptr;
+    const OptionDef* option = length == 1 ? find_short(name.front()) : nullptr;
     if (option == nullptr) {
       read.error = quoted_name_message("Unrecognized option: '", name, "'");
       return false;
@@ -259,7 +259,7 @@ bool read_short_group(std::string_view argument, const std::vector<std::string>&
 }
 
 void check_repetitions(ReadArguments& read) {
-  for (const OptionSpec& option : kOptions) {
+  for (const OptionDef& option : kOptions) {
     if (option.id == Opt::Skip || read.occurrences[index_of(option.id)].size() < 2) continue;
     const std::string_view name =
         option.long_name.empty() ? std::string_view(&option.short_name, 1) : option.long_name;
@@ -373,7 +373,7 @@ std::vector<std::string> description_rows(std::string_view description) {
   return rows;
 }
 
-void append_option_row(const OptionSpec& option, std::string& help) {
+void append_option_row(const OptionDef& option, std::string& help) {
   const std::size_t start = help.size();
   help += "    ";
   if (option.short_name != '\0') {
@@ -671,7 +671,7 @@ std::string help_text(std::string_view program_name) {
   help += program_name;
   help += " [OPTIONS] [FILTERS...]\n\nOptions:\n";
   bool first = true;
-  for (const OptionSpec& option : kOptions) {
+  for (const OptionDef& option : kOptions) {
     if (!option.listed) continue;
     if (!first) help += '\n';
     append_option_row(option, help);
