@@ -13,7 +13,7 @@ std::string current_exception_type_name();
 
 // Inside a catch-all handler: rethrows when what is being handled is the
 // unwinding of a thread that is ending (the thread called its exit), which
-// must never be stopped.
+// must never be stopped, or any other exception that is not C++'s.
 void rethrow_if_thread_exit();
 
 }  // namespace runner::platform

@@ -18,14 +18,11 @@ std::string current_exception_type_name() {
 }
 
 void rethrow_if_thread_exit() {
-  try {
-    throw;
-  } catch (abi::__forced_unwind&) {
-    throw;
-  } catch (...) {
-    // Anything else is the caller's to handle; it stays the current
-    // exception of the caller's handler.
-  }
+  // The unwinding of an ending thread is no C++ exception, so it has no
+  // type. (Catching abi::__forced_unwind by reference would bind a reference
+  // to no object.) An exception of another language's run-time has none
+  // either, and is no more this program's to stop.
+  if (abi::__cxa_current_exception_type() == nullptr) throw;
 }
 
 }  // namespace runner::platform
