@@ -54,6 +54,43 @@ TEST(JsonEscape, ChangesOnlyControlBytesQuoteAndBackslash) {
   }
 }
 
+// Plain text is skipped a word at a time: a special byte must be found at
+// any offset within a word, and between words.
+TEST(JsonEscape, FindsSpecialBytesAtEveryOffset) {
+  for (int value = 0; value < 256; ++value) {
+    const std::string byte(1, static_cast<char>(value));
+    for (std::size_t offset = 0; offset < 17; ++offset) {
+      const std::string before(offset, 'a');
+      const std::string after(20 - offset, 'b');
+      ASSERT_EQ(json_escape(before + byte + after), before + json_escape(byte) + after)
+          << "byte " << value << " at " << offset;
+    }
+  }
+}
+
+TEST(JunitCdata, FindsSpecialTextAtEveryOffset) {
+  const EscapeCase cases[] = {
+      {"section end", "]]>", "]]]]><![CDATA[>"},
+      {"processing instruction", "<?", "<]]><![CDATA[?"},
+      {"line feed", "\n", "]]>&#xA;<![CDATA["},
+      {"escape byte", "\x1b", R},
+      {"U+FFFF", "\xEF\xBF\xBF", R},
+      {"invalid UTF-8", "\xFF", R},
+      {"tab stays", "\t", "\t"},
+      {"lone bracket stays", "]", "]"},
+      {"U+FEFF stays", "\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t offset = 0; offset < 17; ++offset) {
+      const std::string before(offset, 'a');
+      const std::string after(20 - offset, 'b');
+      ASSERT_TRUE(same_bytes(junit_cdata(before + c.input + after),
+                             "<![CDATA[" + before + c.expected + after + "]]>"))
+          << c.label << " at " << offset;
+    }
+  }
+}
+
 TEST(JsonText, ReplacesInvalidUtf8BeforeEscaping) {
   std::string line = "\"";
   append_json_text(line, "a\xFF\tb\xE2\x82");
@@ -141,6 +178,12 @@ TEST(XmlAttribute, EscapesMarkupAndReplacesWhatXmlForbids) {
       {"UTF-8 passes", "caf\xC3\xA9", "caf\xC3\xA9"},
   };
   for (const auto& c : cases) EXPECT_TRUE(same_bytes(xml_attribute(c.input), c.expected)) << c.label;
+}
+
+TEST(Escaping, EmptyViews) {
+  EXPECT_EQ(json_escape(std::string_view()), "");
+  EXPECT_EQ(xml_attribute(std::string_view()), "");
+  EXPECT_EQ(junit_cdata(std::string_view()), "<![CDATA[]]>");
 }
 
 TEST(Escaping, AppendingFormsKeepWhatIsThere) {
