@@ -95,7 +95,8 @@ inline ::testing::AssertionResult same_bytes(std::string_view actual, std::strin
          << "texts part at byte " << at << " (actual " << actual.size() << " bytes, expected "
          << expected.size() << ")\n  actual:   ..." << visible(actual.substr(from, 100))
          << "\n  expected: ..." << visible(expected.substr(from, 100))
-         << "\n  whole actual:   " << visible(actual) << "\n  whole expected: " << visible(expected);
+         << "\n  whole actual:   " << visible(actual)
+         << "\n  whole expected: " << visible(expected);
 }
 
 }  // namespace runner::report_testing

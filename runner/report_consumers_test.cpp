@@ -64,7 +64,8 @@ CheckResult check(const std::string& kind, const std::string& document, bool dum
   const std::string script = std::string(GOLDEN_VESK_SOURCE_DIR) + "/tests/e2e/check_reports.py";
   const std::string command = std::string(kPython) + " " + quoted(script) + " " + kind +
                               (dump ? " --dump " : " ") + quoted(report.string()) + " >" +
-                              quoted((dir / "out").string()) + " 2>" + quoted((dir / "err").string());
+                              quoted((dir / "out").string()) + " 2>" +
+                              quoted((dir / "err").string());
   CheckResult result;
   result.passed = std::system(command.c_str()) == 0;
   result.out = read_file(dir / "out");
@@ -77,8 +78,9 @@ CheckResult check(const std::string& kind, const std::string& document, bool dum
 std::string nasty_bytes() {
   std::string bytes;
   for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
-  bytes += "\n]]>]]]><?xml?><![CDATA[\n\n\r\n\xEF\xBF\xBE\xEF\xBF\xBF\xED\xA0\x80\xF4\x90\x80\x80"
-           "\xC3\x28\\\"/\\u0000&amp;&#x1;\x1b[1m\xE2\x80\xA8\xE2\x80\xA9\xC2\x85\n";
+  bytes +=
+      "\n]]>]]]><?xml?><![CDATA[\n\n\r\n\xEF\xBF\xBE\xEF\xBF\xBF\xED\xA0\x80\xF4\x90\x80\x80"
+      "\xC3\x28\\\"/\\u0000&amp;&#x1;\x1b[1m\xE2\x80\xA8\xE2\x80\xA9\xC2\x85\n";
   return bytes;
 }
 
@@ -153,7 +155,8 @@ std::string rich_junit_document(bool show_output) {
   const RunTally tally = rich_tally(show_output);
   EXPECT_FALSE(report->on_run_start(tally.total, std::nullopt));
   for (const Result& r : rich_results()) {
-    EXPECT_FALSE(report->on_result(r.info, EntryKind::TestFn, r.outcome, r.exec_time, r.output, tally));
+    EXPECT_FALSE(
+        report->on_result(r.info, EntryKind::TestFn, r.outcome, r.exec_time, r.output, tally));
   }
   EXPECT_FALSE(report->on_run_finish(tally).error);
   return out.all();
@@ -176,9 +179,8 @@ TEST(ReportConsumers, JsonReadsBackTheText) {
   RecordingOutput out;
   auto report = make_json_report(out);
   const TestCaseInfo info = test_info("a\tb\"c\x01");
-  EXPECT_FALSE(report->on_result(info, EntryKind::TestFn,
-                                 CaseOutcome::failed_with("no \\ /\x7f"), milliseconds(1500),
-                                 "caf\xC3\xA9 \xFF\x1b[0m\r\n", RunTally{}));
+  EXPECT_FALSE(report->on_result(info, EntryKind::TestFn, CaseOutcome::failed_with("no \\ /\x7f"),
+                                 milliseconds(1500), "caf\xC3\xA9 \xFF\x1b[0m\r\n", RunTally{}));
   const CheckResult result = check("json", out.all(), true);
   EXPECT_TRUE(result.passed) << result.err;
   EXPECT_TRUE(same_bytes(
@@ -193,12 +195,12 @@ TEST(ReportConsumers, JunitReadsBackTheText) {
   auto report = make_junit_report(out);
   const RunTally tally = tally_of(3, 1, 1, 1);
   EXPECT_FALSE(report->on_run_start(3, std::nullopt));
-  EXPECT_FALSE(report->on_result(
-      test_info("mod::r<&\"\x1b\t\r", TestKind::Unit), EntryKind::TestFn,
-      CaseOutcome::failed_with("line 1\nsaid \"no\"\r\x01"), milliseconds(1500),
-      "a]]>b<?c\n\nd\x1b[0m\r\ne\xEF\xBF\xBF<![CDATA[\n\xFF", tally));
-  EXPECT_FALSE(report->on_result(test_info("ok"), EntryKind::TestFn, CaseOutcome::ok(), std::nullopt,
-                                 "not shown", tally));
+  EXPECT_FALSE(report->on_result(test_info("mod::r<&\"\x1b\t\r", TestKind::Unit), EntryKind::TestFn,
+                                 CaseOutcome::failed_with("line 1\nsaid \"no\"\r\x01"),
+                                 milliseconds(1500),
+                                 "a]]>b<?c\n\nd\x1b[0m\r\ne\xEF\xBF\xBF<![CDATA[\n\xFF", tally));
+  EXPECT_FALSE(report->on_result(test_info("ok"), EntryKind::TestFn, CaseOutcome::ok(),
+                                 std::nullopt, "not shown", tally));
   EXPECT_FALSE(report->on_result(ignored_info("skipped", "why"), EntryKind::TestFn,
                                  CaseOutcome::ignored(), std::nullopt, "", tally));
   EXPECT_FALSE(report->on_run_finish(tally).error);
@@ -230,8 +232,10 @@ struct BrokenCase {
 TEST(ReportConsumers, CheckerRejectsBrokenReports) {
   const std::string declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
   const BrokenCase cases[] = {
-      {"JSON with a raw control byte", "json", "{ \"type\": \"test\", \"name\": \"a\x01\" }\n", "line 1"},
-      {"JSON with invalid UTF-8", "json", "{ \"type\": \"suite\" }\n{ \"type\": \"\xFF\" }\n", "line 2"},
+      {"JSON with a raw control byte", "json", "{ \"type\": \"test\", \"name\": \"a\x01\" }\n",
+       "line 1"},
+      {"JSON with invalid UTF-8", "json", "{ \"type\": \"suite\" }\n{ \"type\": \"\xFF\" }\n",
+       "line 2"},
       {"JSON with NaN", "json", "{ \"type\": \"bench\", \"median\": NaN }\n", "line 1"},
       {"JSON without final line feed", "json", "{ \"type\": \"suite\" }", "line feed"},
       {"XML with a raw escape byte", "junit",

@@ -35,7 +35,8 @@ TEST(JsonEscape, EscapesByTheTable) {
       {"byte 0x1f", "\x1f", "\\u001f"},
       {"delete", "\x7f", "\\u007f"},
       {"escape sequence", "\x1b[31mred\x1b[0m", "\\u001b[31mred\\u001b[0m"},
-      {"UTF-8 passes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"UTF-8 passes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
       {"runs between escapes", "ab\"cd\\ef\ngh", "ab\\\"cd\\\\ef\\ngh"},
       {"escape at both ends", "\nx\n", "\\nx\\n"},
   };
@@ -118,7 +119,8 @@ TEST(JunitCdata, SplitsAndWrapsByTheRules) {
       {"nul and vertical tab", std::string("\0\x0b", 2), "<![CDATA[" + R + R + "]]>"},
       {"U+FFFE", "a\xEF\xBF\xBE", "<![CDATA[a" + R + "]]>"},
       {"U+FFFF", "\xEF\xBF\xBFz", "<![CDATA[" + R + "z]]>"},
-      {"U+FEFF and U+FFFD stay", "\xEF\xBB\xBF\xEF\xBF\xBD", "<![CDATA[\xEF\xBB\xBF\xEF\xBF\xBD]]>"},
+      {"U+FEFF and U+FFFD stay", "\xEF\xBB\xBF\xEF\xBF\xBD",
+       "<![CDATA[\xEF\xBB\xBF\xEF\xBF\xBD]]>"},
       // The output's own section opener before a line feed stays text.
       {"own opener before line feed", "<![CDATA[\n", "<![CDATA[<![CDATA[]]>&#xA;<![CDATA[]]>"},
   };
@@ -130,7 +132,8 @@ TEST(JunitCdata, SplitsAndWrapsByTheRules) {
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
   std::string result;
   std::size_t start = 0;
-  for (std::size_t at; (at = text.find(from, start)) != std::string::npos; start = at + from.size()) {
+  for (std::size_t at; (at = text.find(from, start)) != std::string::npos;
+       start = at + from.size()) {
     result.append(text, start, at - start);
     result += to;
   }
@@ -177,7 +180,8 @@ TEST(XmlAttribute, EscapesMarkupAndReplacesWhatXmlForbids) {
       {"invalid UTF-8", "x\xC3", "x" + R},
       {"UTF-8 passes", "caf\xC3\xA9", "caf\xC3\xA9"},
   };
-  for (const auto& c : cases) EXPECT_TRUE(same_bytes(xml_attribute(c.input), c.expected)) << c.label;
+  for (const auto& c : cases)
+    EXPECT_TRUE(same_bytes(xml_attribute(c.input), c.expected)) << c.label;
 }
 
 TEST(Escaping, EmptyViews) {

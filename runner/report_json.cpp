@@ -140,14 +140,17 @@ class JsonReport final : public ReportSink {
   }
 
   std::error_code on_test_start(const TestCaseInfo& info, EntryKind /*kind*/) override {
-    return write(JsonLine(line_).word("type", "test").word("event", "started").text("name", info.name));
+    return write(
+        JsonLine(line_).word("type", "test").word("event", "started").text("name", info.name));
   }
 
   std::error_code on_timeout(const TestCaseInfo& info) override {
-    return write(JsonLine(line_).word("type", "test").word("event", "timeout").text("name", info.name));
+    return write(
+        JsonLine(line_).word("type", "test").word("event", "timeout").text("name", info.name));
   }
 
-  std::error_code on_result(const TestCaseInfo& info, EntryKind /*kind*/, const CaseOutcome& outcome,
+  std::error_code on_result(const TestCaseInfo& info, EntryKind /*kind*/,
+                            const CaseOutcome& outcome,
                             std::optional<std::chrono::nanoseconds> exec_time,
                             std::string_view output, const RunTally& tally) override {
     JsonLine line(line_);
@@ -190,9 +193,7 @@ class JsonReport final : public ReportSink {
   }
 
  private:
-  std::error_code write(JsonLine& line) {
-    return out_.write(line.finish());
-  }
+  std::error_code write(JsonLine& line) { return out_.write(line.finish()); }
 
   Output& out_;
   // Kept from line to line: filling memory already in use costs far less
@@ -202,6 +203,8 @@ class JsonReport final : public ReportSink {
 
 }  // namespace
 
-std::unique_ptr<ReportSink> make_json_report(Output& out) { return std::make_unique<JsonReport>(out); }
+std::unique_ptr<ReportSink> make_json_report(Output& out) {
+  return std::make_unique<JsonReport>(out);
+}
 
 }  // namespace runner

@@ -21,11 +21,12 @@ using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
-// Each operation must write its line whole, in one write.
+// Each operation must write its line whole, line feed included, in one
+// write.
 void expect_lines(const RecordingOutput& out, const std::vector<std::string>& lines) {
   ASSERT_EQ(out.writes.size(), lines.size()) << report_testing::visible(out.all());
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_TRUE(same_bytes(out.writes[i], lines[i])) << "line " << i + 1;
+    EXPECT_TRUE(same_bytes(out.writes[i], lines[i] + "\n")) << "line " << i + 1;
   }
 }
 
@@ -48,17 +49,18 @@ TEST(JsonReport, ListsEntries) {
   EXPECT_FALSE(report->on_test_discovered(bench, "benchmark"));
   EXPECT_FALSE(report->on_discovery_finish(tally));
 
-  expect_lines(out, {
-      "{ \"type\": \"suite\", \"event\": \"discovery\" }\n",
-      "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"golden_setup\", \"ignore\": false, "
-      "\"ignore_message\": \"\", \"source_path\": \"tests\\\\golden_vesk.cpp\", \"start_line\": 41, "
-      "\"start_col\": 1, \"end_line\": 57, \"end_col\": 2 }\n",
-      "{ \"type\": \"benchmark\", \"event\": \"discovered\", \"name\": \"bench_deliver\", \"ignore\": true, "
-      "\"ignore_message\": \"slow \\\"for now\\\"\", \"source_path\": \"tests\\\\golden_vesk.cpp\", "
-      "\"start_line\": 0, \"start_col\": 0, \"end_line\": 0, \"end_col\": 0 }\n",
-      "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 1, \"benchmarks\": 1, \"total\": 2, "
-      "\"ignored\": 1 }\n",
-  });
+  const std::vector<std::string> lines = {
+      R"({ "type": "suite", "event": "discovery" })",
+      R"({ "type": "test", "event": "discovered", "name": "golden_setup", "ignore": false, )"
+      R"("ignore_message": "", "source_path": "tests\\golden_vesk.cpp", "start_line": 41, )"
+      R"("start_col": 1, "end_line": 57, "end_col": 2 })",
+      R"({ "type": "benchmark", "event": "discovered", "name": "bench_deliver", "ignore": true, )"
+      R"("ignore_message": "slow \"for now\"", "source_path": "tests\\golden_vesk.cpp", )"
+      R"("start_line": 0, "start_col": 0, "end_line": 0, "end_col": 0 })",
+      R"({ "type": "suite", "event": "completed", "tests": 1, "benchmarks": 1, "total": 2, )"
+      R"("ignored": 1 })",
+  };
+  expect_lines(out, lines);
 }
 
 TEST(JsonReport, EmptyListingCountsNothing) {
@@ -66,11 +68,12 @@ TEST(JsonReport, EmptyListingCountsNothing) {
   auto report = make_json_report(out);
   EXPECT_FALSE(report->on_discovery_start());
   EXPECT_FALSE(report->on_discovery_finish(DiscoveryTally{}));
-  expect_lines(out, {
-      "{ \"type\": \"suite\", \"event\": \"discovery\" }\n",
-      "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 0, \"benchmarks\": 0, \"total\": 0, "
-      "\"ignored\": 0 }\n",
-  });
+  const std::vector<std::string> lines = {
+      R"({ "type": "suite", "event": "discovery" })",
+      R"({ "type": "suite", "event": "completed", "tests": 0, "benchmarks": 0, "total": 0, )"
+      R"("ignored": 0 })",
+  };
+  expect_lines(out, lines);
 }
 
 TEST(JsonReport, RunOfPassingAndFailingTests) {
@@ -96,17 +99,18 @@ TEST(JsonReport, RunOfPassingAndFailingTests) {
 
   EXPECT_FALSE(verdict.error);
   EXPECT_FALSE(verdict.success);
-  expect_lines(out, {
-      "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 2 }\n",
-      "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"golden_setup\" }\n",
-      "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"golden_list_empty\" }\n",
-      "{ \"type\": \"test\", \"event\": \"timeout\", \"name\": \"golden_list_empty\" }\n",
-      "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"ok\" }\n",
-      "{ \"type\": \"test\", \"name\": \"golden_list_empty\", \"event\": \"failed\", "
-      "\"stdout\": \"exit code 1, expected 0\\n\" }\n",
-      "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 1, \"failed\": 1, \"ignored\": 0, "
-      "\"measured\": 0, \"filtered_out\": 7, \"exec_time\": 1.5 }\n",
-  });
+  const std::vector<std::string> lines = {
+      R"({ "type": "suite", "event": "started", "test_count": 2 })",
+      R"({ "type": "test", "event": "started", "name": "golden_setup" })",
+      R"({ "type": "test", "event": "started", "name": "golden_list_empty" })",
+      R"({ "type": "test", "event": "timeout", "name": "golden_list_empty" })",
+      R"({ "type": "test", "name": "golden_setup", "event": "ok" })",
+      R"({ "type": "test", "name": "golden_list_empty", "event": "failed", )"
+      R"("stdout": "exit code 1, expected 0\n" })",
+      R"({ "type": "suite", "event": "failed", "passed": 1, "failed": 1, "ignored": 0, )"
+      R"("measured": 0, "filtered_out": 7, "exec_time": 1.5 })",
+  };
+  expect_lines(out, lines);
 }
 
 TEST(JsonReport, RunStartCarriesTheShuffleSeed) {
@@ -114,11 +118,12 @@ TEST(JsonReport, RunStartCarriesTheShuffleSeed) {
   auto report = make_json_report(out);
   EXPECT_FALSE(report->on_run_start(9, 42));
   EXPECT_FALSE(report->on_run_start(0, std::numeric_limits<std::uint64_t>::max()));
-  expect_lines(out, {
-      "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 9, \"shuffle_seed\": 42 }\n",
-      "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 0, "
-      "\"shuffle_seed\": 18446744073709551615 }\n",
-  });
+  const std::vector<std::string> lines = {
+      R"({ "type": "suite", "event": "started", "test_count": 9, "shuffle_seed": 42 })",
+      R"({ "type": "suite", "event": "started", "test_count": 0, )"
+      R"("shuffle_seed": 18446744073709551615 })",
+  };
+  expect_lines(out, lines);
 }
 
 TEST(JsonReport, RunFinishSaysOkWithoutFailures) {
@@ -134,12 +139,13 @@ TEST(JsonReport, RunFinishSaysOkWithoutFailures) {
   EXPECT_TRUE(finished.success);
   EXPECT_FALSE(finished.error);
   EXPECT_TRUE(without_time.success);
-  expect_lines(out, {
-      "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 1, \"failed\": 0, \"ignored\": 1, "
-      "\"measured\": 1, \"filtered_out\": 0, \"exec_time\": 2 }\n",
-      "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 1, \"failed\": 0, \"ignored\": 1, "
-      "\"measured\": 1, \"filtered_out\": 0 }\n",
-  });
+  const std::vector<std::string> lines = {
+      R"({ "type": "suite", "event": "ok", "passed": 1, "failed": 0, "ignored": 1, )"
+      R"("measured": 1, "filtered_out": 0, "exec_time": 2 })",
+      R"({ "type": "suite", "event": "ok", "passed": 1, "failed": 0, "ignored": 1, )"
+      R"("measured": 1, "filtered_out": 0 })",
+  };
+  expect_lines(out, lines);
 }
 
 struct ResultCase {
@@ -197,15 +203,22 @@ TEST(JsonReport, ResultLines) {
        R"({ "type": "test", "name": "t", "event": "ignored", "message": "needs a \\ network" })"},
       {"ignored with an empty message", ignored_info("t", ""), CaseOutcome::ignored(), std::nullopt,
        "", false, R"({ "type": "test", "name": "t", "event": "ignored", "message": "" })"},
-      {"nasty name", test_info("a\tb\"c\x01" "d/e\x7f"), CaseOutcome::ok(), std::nullopt, "", false,
+      {"nasty name",
+       test_info("a\tb\"c\x01"
+                 "d/e\x7f"),
+       CaseOutcome::ok(), std::nullopt, "", false,
        R"({ "type": "test", "name": "a\tb\"c\u0001d/e\u007f", "event": "ok" })"},
-      {"invalid UTF-8 output", t, CaseOutcome::failed(), std::nullopt, "bad \xFF\xFE end\xC3", false,
+      {"invalid UTF-8 output", t, CaseOutcome::failed(), std::nullopt, "bad \xFF\xFE end\xC3",
+       false,
        R"({ "type": "test", "name": "t", "event": "failed", "stdout": "bad )" + R + R + " end" + R +
            "\" }"},
-      {"escape bytes in output", t, CaseOutcome::failed(), std::nullopt, "\x1b[31mred\x1b[0m\r\n", false,
+      {"escape bytes in output", t, CaseOutcome::failed(), std::nullopt, "\x1b[31mred\x1b[0m\r\n",
+       false,
        R"({ "type": "test", "name": "t", "event": "failed", "stdout": "\u001b[31mred\u001b[0m\r\n" })"},
-      {"UTF-8 output passes", t, CaseOutcome::failed(), std::nullopt, "caf\xC3\xA9 \xE2\x9C\x93", false,
-       "{ \"type\": \"test\", \"name\": \"t\", \"event\": \"failed\", \"stdout\": \"caf\xC3\xA9 \xE2\x9C\x93\" }"},
+      {"UTF-8 output passes", t, CaseOutcome::failed(), std::nullopt, "caf\xC3\xA9 \xE2\x9C\x93",
+       false,
+       "{ \"type\": \"test\", \"name\": \"t\", \"event\": \"failed\", \"stdout\": \"caf\xC3\xA9 "
+       "\xE2\x9C\x93\" }"},
       {"benchmark with MB/s", test_info("bench_deliver"),
        CaseOutcome::benchmarked(figures(1234.5, 17, 250)), microseconds(5), "ignored output", true,
        R"({ "type": "bench", "name": "bench_deliver", "median": 1234.5, "deviation": 17, )"
@@ -224,7 +237,8 @@ TEST(JsonReport, ResultLines) {
     auto report = make_json_report(out);
     RunTally tally;
     tally.show_output = c.show_output;
-    EXPECT_FALSE(report->on_result(c.info, EntryKind::TestFn, c.outcome, c.exec_time, c.output, tally))
+    EXPECT_FALSE(
+        report->on_result(c.info, EntryKind::TestFn, c.outcome, c.exec_time, c.output, tally))
         << c.label;
     ASSERT_EQ(out.writes.size(), 1u) << c.label;
     EXPECT_TRUE(same_bytes(out.writes[0], c.line + "\n")) << c.label;
@@ -236,12 +250,14 @@ TEST(JsonReport, LineAfterAHugeOneIsWhole) {
   auto report = make_json_report(out);
   const TestCaseInfo t = test_info("t");
   const std::string big(3 << 20, 'x');
-  EXPECT_FALSE(report->on_result(t, EntryKind::TestFn, CaseOutcome::failed(), std::nullopt, big, {}));
+  EXPECT_FALSE(
+      report->on_result(t, EntryKind::TestFn, CaseOutcome::failed(), std::nullopt, big, {}));
   EXPECT_FALSE(report->on_timeout(t));
-  expect_lines(out, {
-      R"({ "type": "test", "name": "t", "event": "failed", "stdout": ")" + big + "\" }\n",
-      "{ \"type\": \"test\", \"event\": \"timeout\", \"name\": \"t\" }\n",
-  });
+  const std::vector<std::string> lines = {
+      R"({ "type": "test", "name": "t", "event": "failed", "stdout": ")" + big + "\" }",
+      R"({ "type": "test", "event": "timeout", "name": "t" })",
+  };
+  expect_lines(out, lines);
 }
 
 TEST(JsonReport, WriteErrorsComeBack) {

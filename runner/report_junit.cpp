@@ -28,8 +28,8 @@ struct ShownName {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 bool is_continuation(char byte) { return (static_cast<std::uint8_t>(byte) & 0xC0) == 0x80; }
@@ -182,8 +182,8 @@ class JunitReport final : public ReportSink {
                             std::string_view output, const RunTally& tally) override {
     if (outcome.kind == OutcomeKind::Ignored) return {};
     std::string fragment;
-    append_testcase(fragment, info, outcome, exec_time.value_or(std::chrono::nanoseconds{0}), output,
-                    tally.show_output);
+    append_testcase(fragment, info, outcome, exec_time.value_or(std::chrono::nanoseconds{0}),
+                    output, tally.show_output);
     fragments_.push_back(std::move(fragment));
     return {};
   }
@@ -197,7 +197,8 @@ class JunitReport final : public ReportSink {
   std::error_code write_body(const RunTally& tally) {
     // The results are given up as they are written, whatever happens.
     std::vector<std::string> fragments = std::exchange(fragments_, {});
-    std::string chunk = "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\"";
+    std::string chunk =
+        "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\"";
     append_count(chunk, "failures", tally.failed);
     append_count(chunk, "tests", tally.total);
     append_count(chunk, "skipped", tally.ignored);
@@ -224,6 +225,8 @@ class JunitReport final : public ReportSink {
 
 }  // namespace
 
-std::unique_ptr<ReportSink> make_junit_report(Output& out) { return std::make_unique<JunitReport>(out); }
+std::unique_ptr<ReportSink> make_junit_report(Output& out) {
+  return std::make_unique<JunitReport>(out);
+}
 
 }  // namespace runner

@@ -44,7 +44,8 @@ std::string document_of(const std::vector<Result>& results, RunTally tally,
   EXPECT_FALSE(report->on_run_start(tally.total, std::nullopt));
   for (const Result& r : results) {
     EXPECT_FALSE(report->on_test_start(r.info, EntryKind::TestFn));
-    EXPECT_FALSE(report->on_result(r.info, EntryKind::TestFn, r.outcome, r.exec_time, r.output, tally));
+    EXPECT_FALSE(
+        report->on_result(r.info, EntryKind::TestFn, r.outcome, r.exec_time, r.output, tally));
   }
   const RunVerdict verdict = report->on_run_finish(tally);
   EXPECT_FALSE(verdict.error);
@@ -127,21 +128,22 @@ TEST(JunitReport, EveryOutcome) {
   };
   RunTally tally = tally_of(6, 0, 4, 1);
   tally.measured = 1;
-  EXPECT_TRUE(same_bytes(
-      document_of(results, tally),
-      kDeclaration + suite_start(4, 6, 1) +
-          "<testcase classname=\"integration\" name=\"fails\" time=\"1.5\"><failure type=\"assert\"/>"
-          "<system-out><![CDATA[thread 'fails' panicked]]>&#xA;<![CDATA[]]]]><![CDATA[> <]]><![CDATA[?x]]>"
-          "&#xA;&#xA;<![CDATA[end]]></system-out></testcase>"
-          "<testcase classname=\"integration\" name=\"fails_quietly\" time=\"0\">"
-          "<failure type=\"assert\"/></testcase>"
-          "<testcase classname=\"integration\" name=\"says_why\" time=\"0\">"
-          "<failure message=\"exit &quot;1&quot;&#xA;not 0 &amp; &lt;so>\" type=\"assert\"/>"
-          "<system-out><![CDATA[" + R + "[31mred" + R + "[0m]]></system-out></testcase>"
-          "<testcase classname=\"integration\" name=\"too_slow\" time=\"61.000000001\">"
-          "<failure type=\"timeout\"/></testcase>"
-          "<testcase classname=\"benchmark::integration\" name=\"bench_deliver\" time=\"123450.25\" />" +
-          kClosing));
+  const std::string cases =
+      R"(<testcase classname="integration" name="fails" time="1.5"><failure type="assert"/>)"
+      R"(<system-out><![CDATA[thread 'fails' panicked]]>&#xA;<![CDATA[]]]]><![CDATA[> )"
+      R"(<]]><![CDATA[?x]]>&#xA;&#xA;<![CDATA[end]]></system-out></testcase>)"
+      R"(<testcase classname="integration" name="fails_quietly" time="0">)"
+      R"(<failure type="assert"/></testcase>)"
+      R"(<testcase classname="integration" name="says_why" time="0">)"
+      R"(<failure message="exit &quot;1&quot;&#xA;not 0 &amp; &lt;so>" type="assert"/>)"
+      R"(<system-out><![CDATA[)" +
+      R + "[31mred" + R +
+      R"([0m]]></system-out></testcase>)"
+      R"(<testcase classname="integration" name="too_slow" time="61.000000001">)"
+      R"(<failure type="timeout"/></testcase>)"
+      R"(<testcase classname="benchmark::integration" name="bench_deliver" time="123450.25" />)";
+  EXPECT_TRUE(same_bytes(document_of(results, tally),
+                         kDeclaration + suite_start(4, 6, 1) + cases + kClosing));
 }
 
 TEST(JunitReport, ResultsInCompletionOrder) {
@@ -179,7 +181,8 @@ struct NameCase {
 
 TEST(JunitReport, ClassAndTestNameByKind) {
   const NameCase cases[] = {
-      {"unit path", "parser::tokens::splits_words", TestKind::Unit, "parser::tokens", "splits_words"},
+      {"unit path", "parser::tokens::splits_words", TestKind::Unit, "parser::tokens",
+       "splits_words"},
       {"unit at the root", "splits_words", TestKind::Unit, "crate", "splits_words"},
       {"unit with an empty last segment", "parser::", TestKind::Unit, "parser", ""},
       {"integration", "golden_setup", TestKind::Integration, "integration", "golden_setup"},
@@ -198,15 +201,15 @@ TEST(JunitReport, ClassAndTestNameByKind) {
        " a - b - c"},
       {"documentation with invalid UTF-8", "a\xFF - b", TestKind::Documentation, "a" + R, "b"},
       {"unknown", "x::y", TestKind::Unknown, "unknown", "x::y"},
-      {"markup in names", "a<b>::c&\"d\"\ne", TestKind::Unit, "a&lt;b>", "c&amp;&quot;d&quot;&#xA;e"},
+      {"markup in names", "a<b>::c&\"d\"\ne", TestKind::Unit, "a&lt;b>",
+       "c&amp;&quot;d&quot;&#xA;e"},
   };
   for (const auto& c : cases) {
-    const std::string document =
-        document_of({{test_info(c.name, c.kind), CaseOutcome::ok(), std::nullopt, ""}},
-                    tally_of(1, 1, 0, 0));
-    EXPECT_TRUE(same_bytes(document, kDeclaration + suite_start(0, 1, 0) + "<testcase classname=\"" +
-                                         c.class_name + "\" name=\"" + c.test_name +
-                                         "\" time=\"0\"/>" + kClosing))
+    const std::string document = document_of(
+        {{test_info(c.name, c.kind), CaseOutcome::ok(), std::nullopt, ""}}, tally_of(1, 1, 0, 0));
+    EXPECT_TRUE(same_bytes(document, kDeclaration + suite_start(0, 1, 0) +
+                                         "<testcase classname=\"" + c.class_name + "\" name=\"" +
+                                         c.test_name + "\" time=\"0\"/>" + kClosing))
         << c.label;
   }
 }
