@@ -81,7 +81,12 @@ ShownName documentation_name(const std::string& name) {
 ShownName shown_name(const TestCaseInfo& info) {
   switch (info.test_kind) {
     case TestKind::Unit: {
-      const std::size_t last = info.name.rfind("::");
+      // The last separator of a split from the left: "a:::b" is "a" and ":b".
+      std::size_t last = std::string::npos;
+      for (std::size_t at = info.name.find("::"); at != std::string::npos;
+           at = info.name.find("::", at + 2)) {
+        last = at;
+      }
       if (last == std::string::npos) return {"crate", info.name};
       return {info.name.substr(0, last), info.name.substr(last + 2)};
     }

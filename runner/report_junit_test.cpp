@@ -185,6 +185,8 @@ TEST(JunitReport, ClassAndTestNameByKind) {
        "splits_words"},
       {"unit at the root", "splits_words", TestKind::Unit, "crate", "splits_words"},
       {"unit with an empty last segment", "parser::", TestKind::Unit, "parser", ""},
+      {"unit with three colons", "a:::b", TestKind::Unit, "a", ":b"},
+      {"unit with four colons", "a::::b", TestKind::Unit, "a::", "b"},
       {"integration", "golden_setup", TestKind::Integration, "integration", "golden_setup"},
       {"integration with a path", "a::b", TestKind::Integration, "integration", "a::b"},
       {"documentation", "src/lib.rs - parse (line 12)", TestKind::Documentation, "src/lib.rs",
