@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/golden_table.hpp"
@@ -156,6 +157,16 @@ class ScenarioTest : public ::testing::Test {
     return tool;
   }
 
+  // The sandbox as the real project has it: the stand-in and its golden
+  // files.
+  static void use_stand_in() {
+    fs::create_symlink(GOLDEN_VESK_STANDIN, default_tool_path());
+    for (const auto& entry : fs::directory_iterator(GOLDEN_VESK_GOLDEN_DIR)) {
+      fs::copy_file(entry.path(), golden_dir() / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+    }
+  }
+
   static std::optional<Stop> run_scenario(std::string_view name) {
     const runner::TestEntry& entry = entry_named(name);
     runner::TestResult returned;
@@ -177,15 +188,28 @@ class ScenarioTest : public ::testing::Test {
 // --- passing ----------------------------------------------------------------
 
 TEST_F(ScenarioTest, AllPassAgainstTheStandInAndItsGoldenFiles) {
-  fs::create_symlink(GOLDEN_VESK_STANDIN, default_tool_path());
-  for (const auto& entry : fs::directory_iterator(GOLDEN_VESK_GOLDEN_DIR)) {
-    fs::copy_file(entry.path(), golden_dir() / entry.path().filename(),
-                  fs::copy_options::overwrite_existing);
-  }
+  use_stand_in();
   for (const Scenario& s : kScenarios) {
     const auto stop = run_scenario(s.name);
     EXPECT_FALSE(stop) << s.name << ": " << stop->message;
   }
+}
+
+TEST_F(ScenarioTest, AllPassWhenRunAtOnce) {
+  // Scenarios share nothing: each on its own thread, several rounds, the
+  // children of one never holding another's pipes open.
+  use_stand_in();
+  std::vector<std::string> failures(kScenarios.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < kScenarios.size(); ++i) {
+    threads.emplace_back([&failures, i] {
+      for (int round = 0; round < 3; ++round) {
+        if (const auto stop = run_scenario(kScenarios[i].name)) failures[i] += stop->message + "\n";
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t i = 0; i < kScenarios.size(); ++i) EXPECT_EQ(failures[i], "") << kScenarios[i].name;
 }
 
 TEST_F(ScenarioTest, AllPassAgainstABehavingToolWhateverItWritesToStdout) {
@@ -545,9 +569,10 @@ TEST(RegistrationTable, ScenariosStandInTheirSourceOrder) {
                        "golden_deliver", "golden_deliver_no_target", "golden_stop_all"}));
   // Each scenario is defined once in the file.
   const std::vector<std::string> lines = source_lines();
-  for (const auto& [line, name] : by_line) {
+  for (const std::string& name : order) {
+    const std::string definition = "void " + name + "(";
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [&](const std::string& text) { return text.rfind("void " + name + "(", 0) == 0; }),
+                            [&](const std::string& text) { return text.rfind(definition, 0) == 0; }),
               1)
         << name;
   }

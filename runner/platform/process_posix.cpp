@@ -83,9 +83,10 @@ std::vector<std::string> child_environment(
   for (char** inherited = environ; *inherited != nullptr; ++inherited) {
     entries.emplace_back(*inherited);
   }
-  for (const auto& [name, value] : added) {
+  for (const auto& variable : added) {
+    const std::string& name = variable.first;
     std::erase_if(entries, [&name](const std::string& entry) { return has_name(entry, name); });
-    entries.push_back(name + "=" + value);
+    entries.push_back(name + "=" + variable.second);
   }
   return entries;
 }
