@@ -162,6 +162,10 @@ std::vector<TestEntry> make_table() {
     table.push_back(test<many>(std::move(name)));
   }
   const std::vector<TestEntry> rest = {
+      // A name with the bytes that the machine-readable reports must escape
+      // or replace: a tab, quotes, control bytes, a byte that is no UTF-8,
+      // markup and a line feed.
+      test<print_special_fails>("odd::name\twith \"quotes\" \x01 \x7f \xff ]]> <? & <\nend"),
       test<pass_plain>("pass_plain"),
       test<pass_prints>("pass_prints"),
       test<print_invalid_utf8>("print_invalid_utf8"),
