@@ -369,6 +369,13 @@ const std::vector<ResultCase> kResultCases = {
      "pass_plain",
      R"({ "type": "test", "name": "pass_plain", "event": "ok", "exec_time": <exec_time> })",
      {1, 0, 0, 0}},
+    {"no execution time for a test that did not run, even with --report-time",
+     {"--exact", "ignored_with_message", "--report-time"},
+     {},
+     "ignored_with_message",
+     R"({ "type": "test", "name": "ignored_with_message", "event": "ignored", )"
+     R"("message": "not ready yet" })",
+     {0, 0, 1, 0}},
 };
 
 TEST(JsonStream, SampleResultsCarryTheirMembersInOrder) {
