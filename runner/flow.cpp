@@ -35,18 +35,24 @@ struct Report {
   std::unique_ptr<ReportSink> sink;
 };
 
-// Listings are written without colour in every format.
+// A listing's report: the chosen format with colour off, name width 0 and
+// one thread.
 Report make_listing_report(const RunSettings& settings) {
   Report report{std::make_unique<PlainConsoleOutput>(), nullptr};
   switch (settings.format) {
-    case ReportFormat::Terse: report.sink = make_terse_report(*report.output, TerseConfig{}); break;
-    case ReportFormat::Json: report.sink = make_json_report(*report.output); break;
+    case ReportFormat::Terse:
+      report.sink = make_terse_report(*report.output, TerseConfig{});
+      return report;
+    case ReportFormat::Json:
+      report.sink = make_json_report(*report.output);
+      return report;
     case ReportFormat::Pretty:
-    case ReportFormat::Junit:  // the document only describes runs
+    case ReportFormat::Junit:
+      // A junit listing uses pretty: the document only describes runs.
       report.sink = make_pretty_report(*report.output, PrettyConfig{});
-      break;
+      return report;
   }
-  return report;
+  fatal_stop("internal error: unknown report format");
 }
 
 Report make_run_report(const RunSettings& settings, std::size_t width, std::size_t concurrency) {

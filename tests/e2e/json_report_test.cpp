@@ -421,7 +421,7 @@ TEST(JsonStream, ExecutionTimeIsInSeconds) {
 }
 
 TEST(JsonStream, BenchmarksWriteBenchLinesWithTheirRateOnlyWhenNotZero) {
-  const ProgramResult result = run_json(kSampleSuite, {"--bench", "bench_"});
+  const ProgramResult result = run_json(kSampleSuite, {"--bench", "--exact", "bench_bytes", "bench_plain"});
   EXPECT_EQ(result.exit_code, 0);
   const std::string expected =
       R"({ "type": "suite", "event": "started", "test_count": 2 })"

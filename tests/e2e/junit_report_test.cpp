@@ -200,7 +200,7 @@ const std::vector<DocumentCase> kDocumentCases = {
      0,
      true},
     {"benchmarks under their own class with the sum of their samples",
-     {"--bench", "bench_"},
+     {"--bench", "--exact", "bench_bytes", "bench_plain"},
      {},
      R"(<testcase classname="benchmark::crate" name="bench_bytes" time="<time>" />)"
      R"(<testcase classname="benchmark::crate" name="bench_plain" time="<time>" />)",
