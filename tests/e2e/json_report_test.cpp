@@ -20,15 +20,6 @@ namespace {
 const std::string kGoldenSuite = GOLDEN_VESK_PATH;
 const std::string kSampleSuite = SAMPLE_SUITE_PATH;
 
-// The golden scenarios in the order of their table.
-const std::vector<std::string> kScenarios = {
-    "golden_cleanup_session_empty", "golden_deliver",
-    "golden_deliver_no_target",     "golden_list_empty",
-    "golden_session_resume_empty",  "golden_setup",
-    "golden_stop_all",              "golden_stop_nonexistent",
-    "golden_unknown_cmd",
-};
-
 // What the sample suite prints, as JSON text: its special text with a tab,
 // quotes, the bytes 0x01 and 0x7f, markup and two line feeds in a row...
 const std::string kSpecial =
@@ -37,10 +28,9 @@ const std::string kSpecial =
 const std::string kInvalidUtf8 =
     "bad \xEF\xBF\xBD byte, cut \xEF\xBF\xBD sequence, \xC3\xA9 fine\\n";
 // ...the name of its test with the same kinds of bytes, a line feed among them...
-const std::string kOddName =
-    R"(odd::name\twith \"quotes\" \u0001 \u007f )"
-    "\xEF\xBF\xBD"
-    R"( ]]> <? & <\nend)";
+const std::string kOddName = R"(odd::name\twith \"quotes\" \u0001 \u007f )"
+                             "\xEF\xBF\xBD"
+                             R"( ]]> <? & <\nend)";
 // ...and the note that ends the first failure report of a process.
 const std::string kNote =
     R"(note: run with `BACKTRACE_MODE=1` environment variable to display a backtrace\n)";
@@ -148,7 +138,7 @@ TEST(JsonStream, GoldenListingNamesEachScenarioWhereItsFunctionStands) {
       read_file(std::filesystem::path(E2E_SOURCE_DIR).parent_path() / "golden_vesk.cpp");
   std::string expected = R"({ "type": "suite", "event": "discovery" })"
                          "\n";
-  for (const std::string& name : kScenarios) {
+  for (const std::string& name : kGoldenScenarios) {
     const Position at = position_in_source(source, name);
     expected += R"({ "type": "test", "event": "discovered", "name": ")" + name +
                 R"(", "ignore": false, "ignore_message": "", )"
@@ -179,7 +169,7 @@ TEST(JsonStream, GoldenListingWithoutMatchWritesOnlyTheFrame) {
 std::string golden_run_stream() {
   std::string expected = R"({ "type": "suite", "event": "started", "test_count": 9 })"
                          "\n";
-  for (const std::string& name : kScenarios) {
+  for (const std::string& name : kGoldenScenarios) {
     expected += test_started(name) + R"({ "type": "test", "name": ")" + name +
                 R"(", "event": "ok" })" + "\n";
   }
@@ -227,9 +217,9 @@ TEST(JsonStream, GoldenRunWithoutMatchStartsWithZeroTests) {
 // --- The sample suite ---
 
 TEST(JsonStream, SampleListingShowsKindsIgnoreFlagsAndMessages) {
-  const ProgramResult result =
-      run_json(kSampleSuite, {"--list", "--exact", "bench_plain", "ignored_plain",
-                              "ignored_with_message", "pass_plain"});
+  const ProgramResult result = run_json(
+      kSampleSuite,
+      {"--list", "--exact", "bench_plain", "ignored_plain", "ignored_with_message", "pass_plain"});
   EXPECT_EQ(result.exit_code, 0);
   // Where a row stands depends on the compiler's idea of a call's column.
   std::string listing = result.out;
@@ -402,14 +392,12 @@ TEST(JsonStream, ParserReadsBackTheTextsTheTestWrote) {
            R"(after two line feeds\n", "type": "test"})",
            R"("stdout": "bad \ufffd byte, cut \ufffd sequence, \u00e9 fine\n", "type": "test"})",
        }) {
-    EXPECT_NE(reading.dump.find(read), std::string::npos) << read << "\nnot in:\n"
-                                                          << reading.dump;
+    EXPECT_NE(reading.dump.find(read), std::string::npos) << read << "\nnot in:\n" << reading.dump;
   }
 }
 
 TEST(JsonStream, ExecutionTimeIsInSeconds) {
-  const ProgramResult result =
-      run_json(kSampleSuite, {"--exact", "slow_pass", "--report-time"});
+  const ProgramResult result = run_json(kSampleSuite, {"--exact", "slow_pass", "--report-time"});
   const std::string key = R"("exec_time": )";
   const std::size_t at = result.out.find(key);
   ASSERT_NE(at, std::string::npos) << result.out;
@@ -421,20 +409,20 @@ TEST(JsonStream, ExecutionTimeIsInSeconds) {
 }
 
 TEST(JsonStream, BenchmarksWriteBenchLinesWithTheirRateOnlyWhenNotZero) {
-  const ProgramResult result = run_json(kSampleSuite, {"--bench", "--exact", "bench_bytes", "bench_plain"});
+  const ProgramResult result =
+      run_json(kSampleSuite, {"--bench", "--exact", "bench_bytes", "bench_plain"});
   EXPECT_EQ(result.exit_code, 0);
-  const std::string expected =
-      R"({ "type": "suite", "event": "started", "test_count": 2 })"
-      "\n" +
-      test_started("bench_bytes") +
-      R"({ "type": "bench", "name": "bench_bytes", "median": <median>, )"
-      R"("deviation": <deviation>, "mib_per_second": <mib_per_second> })"
-      "\n" +
-      test_started("bench_plain") +
-      R"({ "type": "bench", "name": "bench_plain", "median": <median>, )"
-      R"("deviation": <deviation> })"
-      "\n" +
-      suite_finished({0, 0, 0, 2}, sample_suite_size() - 2);
+  const std::string expected = R"({ "type": "suite", "event": "started", "test_count": 2 })"
+                               "\n" +
+                               test_started("bench_bytes") +
+                               R"({ "type": "bench", "name": "bench_bytes", "median": <median>, )"
+                               R"("deviation": <deviation>, "mib_per_second": <mib_per_second> })"
+                               "\n" +
+                               test_started("bench_plain") +
+                               R"({ "type": "bench", "name": "bench_plain", "median": <median>, )"
+                               R"("deviation": <deviation> })"
+                               "\n" +
+                               suite_finished({0, 0, 0, 2}, sample_suite_size() - 2);
   expect_same_text(expected, masked(result.out));
 }
 
@@ -459,10 +447,11 @@ TEST(JsonStream, ParallelRunKeepsEveryLineWhole) {
     std::string name = std::to_string(i);
     name = "many_" + std::string(4 - name.size(), '0') + name;
     const std::string start_line = test_started(name);
-    const auto started = std::find(lines.begin(), lines.end(),
-                                   start_line.substr(0, start_line.size() - 1));
-    const auto finished = std::find(lines.begin(), lines.end(),
-                                    R"({ "type": "test", "name": ")" + name + R"(", "event": "ok" })");
+    const auto started =
+        std::find(lines.begin(), lines.end(), start_line.substr(0, start_line.size() - 1));
+    const auto finished =
+        std::find(lines.begin(), lines.end(),
+                  R"({ "type": "test", "name": ")" + name + R"(", "event": "ok" })");
     ASSERT_NE(started, lines.end()) << name;
     ASSERT_NE(finished, lines.end()) << name;
     EXPECT_LT(started, finished) << name;

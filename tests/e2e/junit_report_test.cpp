@@ -50,17 +50,9 @@ ProgramResult run_junit(const std::string& suite, std::vector<std::string> argum
 
 // --- The golden suite ---
 
-const std::vector<std::string> kScenarios = {
-    "golden_cleanup_session_empty", "golden_deliver",
-    "golden_deliver_no_target",     "golden_list_empty",
-    "golden_session_resume_empty",  "golden_setup",
-    "golden_stop_all",              "golden_stop_nonexistent",
-    "golden_unknown_cmd",
-};
-
 TEST(JunitDocument, GoldenPassingRunIsOneLineOfNineTestCases) {
   std::string expected = kDeclaration + testsuite(0, 9, 0);
-  for (const std::string& name : kScenarios) {
+  for (const std::string& name : kGoldenScenarios) {
     expected += R"(<testcase classname="integration" name=")" + name + R"(" time="0"/>)";
   }
   expected += kClosing;
@@ -219,17 +211,17 @@ TEST(JunitDocument, SampleTestCasesTakeTheFormOfTheirOutcome) {
     EXPECT_EQ(result.exit_code, c.failures > 0 ? 101 : 0);
     std::string document = mask_failure_reports(result.out);
     if (c.times_measured) document = mask_numbers_after(document, " time=\"", "<time>");
-    expect_same_text(kDeclaration + testsuite(c.failures, c.tests, c.skipped) + c.testcases +
-                         kClosing,
-                     document);
+    expect_same_text(
+        kDeclaration + testsuite(c.failures, c.tests, c.skipped) + c.testcases + kClosing,
+        document);
   }
 }
 
 // The consumer reads the sections back as the text the test wrote, with
 // only the characters that XML does not allow replaced.
 TEST(JunitDocument, ConsumerReadsBackTheOutputTheTestWrote) {
-  const ProgramResult result = run_junit(
-      kSampleSuite, {"--exact", "print_special", "print_invalid_utf8", "--show-output"});
+  const ProgramResult result =
+      run_junit(kSampleSuite, {"--exact", "print_special", "print_invalid_utf8", "--show-output"});
   const ConsumerReading reading = read_back("junit", result.out);
   ASSERT_TRUE(reading.accepted) << reading.complaint;
   for (const std::string_view read : {
@@ -237,8 +229,7 @@ TEST(JunitDocument, ConsumerReadsBackTheOutputTheTestWrote) {
            R"(back\n\nafter two line feeds\n", "time": 0.0})",
            R"("system_out": "bad \ufffd byte, cut \ufffd sequence, \u00e9 fine\n", "time": 0.0})",
        }) {
-    EXPECT_NE(reading.dump.find(read), std::string::npos) << read << "\nnot in:\n"
-                                                          << reading.dump;
+    EXPECT_NE(reading.dump.find(read), std::string::npos) << read << "\nnot in:\n" << reading.dump;
   }
 }
 

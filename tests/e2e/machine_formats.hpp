@@ -15,6 +15,9 @@ namespace e2e {
 
 using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
+// The golden suite's nine scenarios in the order of its table.
+extern const std::vector<std::string> kGoldenScenarios;
+
 // Runs `program` with experimental options unlocked and "--format <format>"
 // before `arguments`. Every variable that changes what the runner or the
 // golden suite does is removed first; `set` is applied after that.
