@@ -152,18 +152,18 @@ TEST(JsonStream, GoldenListingNamesEachScenarioWhereItsFunctionStands) {
               "\n";
   const ProgramResult result = run_json(kGoldenSuite, {"--list"});
   EXPECT_EQ(result.exit_code, 0);
-  expect_same_text(expected, result.out);
+  expect_same_report(expected, result.out);
 }
 
 TEST(JsonStream, GoldenListingWithoutMatchWritesOnlyTheFrame) {
   const ProgramResult result = run_json(kGoldenSuite, {"--list", "no_such_scenario"});
   EXPECT_EQ(result.exit_code, 0);
-  expect_same_text(R"({ "type": "suite", "event": "discovery" })"
-                   "\n"
-                   R"({ "type": "suite", "event": "completed", "tests": 0, "benchmarks": 0, )"
-                   R"("total": 0, "ignored": 0 })"
-                   "\n",
-                   result.out);
+  expect_same_report(R"({ "type": "suite", "event": "discovery" })"
+                     "\n"
+                     R"({ "type": "suite", "event": "completed", "tests": 0, "benchmarks": 0, )"
+                     R"("total": 0, "ignored": 0 })"
+                     "\n",
+                     result.out);
 }
 
 std::string golden_run_stream() {
@@ -179,7 +179,7 @@ std::string golden_run_stream() {
 TEST(JsonStream, GoldenSerialRunReportsEachScenarioBetweenTheSuiteLines) {
   const ProgramResult result = run_json(kGoldenSuite, {"--test-threads", "1"});
   EXPECT_EQ(result.exit_code, 0);
-  expect_same_text(golden_run_stream(), masked(result.out));
+  expect_same_report(golden_run_stream(), masked(result.out));
 }
 
 TEST(JsonStream, GoldenRunWithShuffleSeedNamesTheSeedAndRunsEveryScenarioOnce) {
@@ -208,10 +208,10 @@ TEST(JsonStream, GoldenRunWithShuffleSeedNamesTheSeedAndRunsEveryScenarioOnce) {
 TEST(JsonStream, GoldenRunWithoutMatchStartsWithZeroTests) {
   const ProgramResult result = run_json(kGoldenSuite, {"no_such_scenario"});
   EXPECT_EQ(result.exit_code, 0);
-  expect_same_text(R"({ "type": "suite", "event": "started", "test_count": 0 })"
-                   "\n" +
-                       suite_finished({}, 9),
-                   masked(result.out));
+  expect_same_report(R"({ "type": "suite", "event": "started", "test_count": 0 })"
+                     "\n" +
+                         suite_finished({}, 9),
+                     masked(result.out));
 }
 
 // --- The sample suite ---
@@ -230,7 +230,7 @@ TEST(JsonStream, SampleListingShowsKindsIgnoreFlagsAndMessages) {
       R"("source_path": "tests/samples/sample_suite.cpp", )"
       R"("start_line": <n>, "start_col": <n>, "end_line": <n>, "end_col": <n> })"
       "\n";
-  expect_same_text(
+  expect_same_report(
       R"({ "type": "suite", "event": "discovery" })"
       "\n"
       R"({ "type": "benchmark", "event": "discovered", "name": "bench_plain", "ignore": false, )"
@@ -375,7 +375,7 @@ TEST(JsonStream, SampleResultsCarryTheirMembersInOrder) {
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const ProgramResult result = run_json(kSampleSuite, arguments, c.environment);
     EXPECT_EQ(result.exit_code, c.counts.failed > 0 ? 101 : 0);
-    expect_same_text(one_test_stream(c.name, c.result, c.counts), masked(result.out));
+    expect_same_report(one_test_stream(c.name, c.result, c.counts), masked(result.out));
   }
 }
 
@@ -423,7 +423,7 @@ TEST(JsonStream, BenchmarksWriteBenchLinesWithTheirRateOnlyWhenNotZero) {
                                R"("deviation": <deviation> })"
                                "\n" +
                                suite_finished({0, 0, 0, 2}, sample_suite_size() - 2);
-  expect_same_text(expected, masked(result.out));
+  expect_same_report(expected, masked(result.out));
 }
 
 TEST(JsonStream, SampleRunWithShuffleSeedNamesTheSeed) {

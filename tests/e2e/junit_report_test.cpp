@@ -58,19 +58,19 @@ TEST(JunitDocument, GoldenPassingRunIsOneLineOfNineTestCases) {
   expected += kClosing;
   const ProgramResult result = run_junit(kGoldenSuite, {"--test-threads", "1"});
   EXPECT_EQ(result.exit_code, 0);
-  expect_same_text(expected, result.out);
+  expect_same_report(expected, result.out);
 }
 
 TEST(JunitDocument, GoldenRunWithoutMatchIsAnEmptySuite) {
   const ProgramResult result = run_junit(kGoldenSuite, {"no_such_scenario"});
   EXPECT_EQ(result.exit_code, 0);
-  expect_same_text(kDeclaration + testsuite(0, 0, 0) + kClosing, result.out);
+  expect_same_report(kDeclaration + testsuite(0, 0, 0) + kClosing, result.out);
 }
 
 TEST(JunitDocument, GoldenListingIsThePrettyListing) {
   const ProgramResult result = run_in_format(kGoldenSuite, "junit", {"--list", "golden_setup"});
   EXPECT_EQ(result.exit_code, 0);
-  expect_same_text("golden_setup: test\n\n1 test, 0 benchmarks\n", result.out);
+  expect_same_report("golden_setup: test\n\n1 test, 0 benchmarks\n", result.out);
 }
 
 // --- The sample suite ---
@@ -211,7 +211,7 @@ TEST(JunitDocument, SampleTestCasesTakeTheFormOfTheirOutcome) {
     EXPECT_EQ(result.exit_code, c.failures > 0 ? 101 : 0);
     std::string document = mask_failure_reports(result.out);
     if (c.times_measured) document = mask_numbers_after(document, " time=\"", "<time>");
-    expect_same_text(
+    expect_same_report(
         kDeclaration + testsuite(c.failures, c.tests, c.skipped) + c.testcases + kClosing,
         document);
   }

@@ -78,14 +78,20 @@ ProgramResult run_in_format(const std::string& program, std::string_view format,
   environment.emplace_back("TEST_BOOTSTRAP", "1");
   environment.insert(environment.end(), set.begin(), set.end());
   arguments.insert(arguments.begin(), {"-Zunstable-options", "--format", std::string(format)});
-  return run_program({program, std::move(arguments), std::nullopt, environment});
+  return run_program({.path = program,
+                      .arguments = std::move(arguments),
+                      .name = std::nullopt,
+                      .environment = std::move(environment)});
 }
 
 ConsumerReading read_back(std::string_view kind, std::string_view document) {
   const DocumentFile file(document);
   const std::string script = std::string(E2E_SOURCE_DIR) + "/check_reports.py";
   const ProgramResult result =
-      run_program({kPython, {script, std::string(kind), "--dump", file.path()}, {}, {}});
+      run_program({.path = kPython,
+                   .arguments = {script, std::string(kind), "--dump", file.path()},
+                   .name = std::nullopt,
+                   .environment = {}});
   ConsumerReading reading;
   reading.accepted = result.exit_code == 0;
   reading.complaint = result.err;
@@ -126,7 +132,7 @@ std::string mask_numbers_after(std::string_view text, std::string_view prefix,
   return masked;
 }
 
-void expect_same_text(std::string_view expected, std::string_view actual) {
+void expect_same_report(std::string_view expected, std::string_view actual) {
   const std::string difference = describe_difference(expected, actual);
   EXPECT_TRUE(difference.empty()) << "the output differs (- expected, + actual):\n" << difference;
 }

@@ -48,6 +48,6 @@ std::string mask_numbers_after(std::string_view text, std::string_view prefix,
                                std::string_view mask);
 
 // A readable diff as a test failure when the texts differ.
-void expect_same_text(std::string_view expected, std::string_view actual);
+void expect_same_report(std::string_view expected, std::string_view actual);
 
 }  // namespace e2e
