@@ -125,9 +125,10 @@ struct Position {
 
 Position position_in_source(const std::string& source, const std::string& name) {
   const std::vector<std::string> lines = lines_of(source);
+  const std::string definition = "void " + name + "()";
   for (std::size_t index = 0; index < lines.size(); ++index) {
-    const std::size_t at = lines[index].find("void " + name + "()");
-    if (at == 0) return {index + 1, at + 6, at + 6 + name.size()};
+    // At the start of its line, the name stands after "void ", at column 6.
+    if (lines[index].rfind(definition, 0) == 0) return {index + 1, 6, 6 + name.size()};
   }
   ADD_FAILURE() << "no definition of " << name;
   return {};
@@ -191,10 +192,11 @@ TEST(JsonStream, GoldenRunWithShuffleSeedNamesTheSeedAndRunsEveryScenarioOnce) {
   EXPECT_EQ(lines.front(),
             R"({ "type": "suite", "event": "started", "test_count": 9, "shuffle_seed": 42 })");
   // A serial run: each scenario's result line right after its start line.
+  const std::string start = R"({ "type": "test", "event": "started", "name": ")";
   for (std::size_t at = 1; at + 1 < lines.size(); at += 2) {
-    const std::string name = lines[at].substr(lines[at].find(R"("name": ")") + 9);
-    EXPECT_EQ(lines[at + 1], R"({ "type": "test", "name": ")" + name.substr(0, name.size() - 3) +
-                                 R"(", "event": "ok" })");
+    ASSERT_EQ(lines[at].rfind(start, 0), 0u) << lines[at];
+    const std::string name = lines[at].substr(start.size(), lines[at].size() - start.size() - 3);
+    EXPECT_EQ(lines[at + 1], R"({ "type": "test", "name": ")" + name + R"(", "event": "ok" })");
   }
   // The same lines as the unshuffled run, the first one aside.
   std::vector<std::string> unshuffled = lines_of(golden_run_stream());
@@ -429,9 +431,10 @@ TEST(JsonStream, BenchmarksWriteBenchLinesWithTheirRateOnlyWhenNotZero) {
 TEST(JsonStream, SampleRunWithShuffleSeedNamesTheSeed) {
   const ProgramResult result =
       run_json(kSampleSuite, {"--exact", "pass_plain", "--shuffle-seed", "18446744073709551615"});
-  EXPECT_EQ(lines_of(result.out).front(),
-            R"({ "type": "suite", "event": "started", "test_count": 1, )"
-            R"("shuffle_seed": 18446744073709551615 })");
+  const std::vector<std::string> lines = lines_of(result.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), R"({ "type": "suite", "event": "started", "test_count": 1, )"
+                           R"("shuffle_seed": 18446744073709551615 })");
 }
 
 // Many tests on several threads: every line stays whole and each test has
