@@ -34,11 +34,24 @@ struct Report {
   std::unique_ptr<ReportSink> sink;
 };
 
-Report make_listing_report() {
+// A listing's report: the chosen format with colour off, name width 0 and
+// one thread.
+Report make_listing_report(const RunSettings& settings) {
   Report report{std::make_unique<PlainConsoleOutput>(), nullptr};
-  // A junit listing uses pretty: the document only describes runs.
-  report.sink = make_pretty_report(*report.output, PrettyConfig{});
-  return report;
+  switch (settings.format) {
+    case ReportFormat::Terse:
+      report.sink = make_terse_report(*report.output, TerseConfig{});
+      return report;
+    case ReportFormat::Json:
+      report.sink = make_json_report(*report.output);
+      return report;
+    case ReportFormat::Pretty:
+    case ReportFormat::Junit:
+      // A junit listing uses pretty: the document only describes runs.
+      report.sink = make_pretty_report(*report.output, PrettyConfig{});
+      return report;
+  }
+  fatal_stop("internal error: unknown report format");
 }
 
 Report make_run_report(const RunSettings& settings, std::size_t width, std::size_t concurrency) {
@@ -274,7 +287,7 @@ std::string log_result_text(const TestCaseInfo& info, const CaseOutcome& outcome
 }
 
 std::error_code list_flow(const RunSettings& settings, const std::vector<TestEntry>& entries) {
-  Report report = make_listing_report();
+  Report report = make_listing_report(settings);
   std::optional<LogFile> log;
   if (std::error_code error = open_log(settings, log)) return error;
   DiscoveryTally tally;
