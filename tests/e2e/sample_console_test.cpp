@@ -360,20 +360,38 @@ TEST(SampleConsole, LogFiles) {
   }
 }
 
-TEST(SampleConsole, UnwritableLogFileEndsWithTheErrorBeforeAnything) {
+TEST(SampleConsole, LogFileErrorsEndTheListingOrRun) {
   const TemporaryDirectory directory;
-  const std::string log = (directory.path() / "no such directory" / "run.log").string();
-  const std::string error =
+  const std::string missing = (directory.path() / "no such directory" / "run.log").string();
+  const std::string not_found =
       "error: io error when listing tests: Os { code: 2, kind: NotFound, message: \"No such "
       "file or directory\" }\n";
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--list", "--logfile", log},
-        std::vector<std::string>{"--logfile", log, "--exact", "pass_plain"}}) {
-    SCOPED_TRACE(arguments.front());
-    const ProgramResult result = run_suite(Suite::Samples, arguments);
+  const std::string full =
+      "error: io error when listing tests: Os { code: 28, kind: StorageFull, message: \"No "
+      "space left on device\" }\n";
+  struct ErrorCase {
+    std::vector<std::string> arguments;
+    std::string out;
+    std::string error;
+  };
+  const std::vector<ErrorCase> cases = {
+      // Not created: nothing is listed or run.
+      {{"--list", "--logfile", missing}, "", not_found},
+      {{"--logfile", missing, "--exact", "pass_plain"}, "", not_found},
+      // Its first line cannot be written: the listing or run ends there.
+      {{"--list", "--logfile", "/dev/full", "--exact", "pass_plain", "pass_prints"},
+       "pass_plain: test\n",
+       full},
+      {{"--logfile", "/dev/full", "--test-threads", "1", "--exact", "pass_plain", "pass_prints"},
+       run_start(2) + "test pass_plain ... ",
+       full},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1] + " " + c.arguments[2]);
+    const ProgramResult result = run_suite(Suite::Samples, c.arguments);
     EXPECT_EQ(result.exit_code, 101);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, kLogfileWarning + error);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, kLogfileWarning + c.error);
   }
 }
 
