@@ -255,5 +255,21 @@ TEST(GoldenConsole, FailingScenarioShowsTheFailuresBlock) {
   }
 }
 
+TEST(GoldenConsole, ToolsStartWithSigpipeAtItsDefault) {
+  // The runner ignores SIGPIPE for itself; an ignored signal would stay
+  // ignored across exec, and the tool (or a pipeline's echo) would then meet
+  // a closed pipe differently than from a shell.
+  const TemporaryDirectory directory;
+  const std::string tool = (directory.path() / "vesk").string();
+  write_script(tool,
+               "#!/bin/sh\n"
+               "ignored=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)\n"
+               "[ $((0x$ignored & 0x1000)) -eq 0 ] || exit 13\n"
+               "echo 'No vesks.' >&2\n");
+  const ProgramResult result =
+      run_suite(Suite::Golden, {"--exact", "golden_list_empty"}, {{"VESK_BINARY", tool}});
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+}
+
 }  // namespace
 }  // namespace e2e
