@@ -97,6 +97,11 @@ TEST(SampleConsole, IgnoredTests) {
        {},
        0,
        run_start(1) + "i" + summary({0, 0, 1, 0})},
+      {"the test that can end the process is ignored, and passes unless told to end it",
+       {"--include-ignored", "--test-threads", "1", "--exact", "terminate_from_thread"},
+       {},
+       0,
+       run_start(1) + "test terminate_from_thread ... ok\n" + summary({1, 0, 0, 0})},
       {"terse: not when more than one test ran",
        {"-q", "--test-threads", "1", "ignored_"},
        {},
@@ -533,6 +538,8 @@ void no_core_files() {
   ::setrlimit(RLIMIT_CORE, &limit);
 }
 
+const Environment kEndProcess = {{"SAMPLE_SUITE_END_PROCESS", "1"}};
+
 const std::vector<std::string> kEndingRun = {"--ignored", "--test-threads", "1", "--exact",
                                              "terminate_from_thread"};
 
@@ -545,7 +552,7 @@ TEST(SampleConsole, FailureThatEndsTheProcessShowsTheCapturedOutputFirst) {
       "\nthread '<unnamed>' (<id>) panicked at tests/samples/sample_suite.cpp:<line>:<column>:\n"
       "the thread's failure ends the process\n";
 
-  const ProgramResult apart = run_suite(Suite::Samples, kEndingRun);
+  const ProgramResult apart = run_suite(Suite::Samples, kEndingRun, kEndProcess);
   EXPECT_EQ(apart.exit_code, std::nullopt);
   EXPECT_EQ(apart.signal, SIGABRT);
   expect_same_text(printed, apart.out);
@@ -553,7 +560,8 @@ TEST(SampleConsole, FailureThatEndsTheProcessShowsTheCapturedOutputFirst) {
   expect_same_text(report, err.substr(0, report.size()));
 
   // On one pipe the order shows: what the test printed, then the report.
-  const ProgramResult joined = run_suite(Suite::Samples, kEndingRun, {}, OutputWiring::ErrIntoOut);
+  const ProgramResult joined =
+      run_suite(Suite::Samples, kEndingRun, kEndProcess, OutputWiring::ErrIntoOut);
   EXPECT_EQ(joined.signal, SIGABRT);
   const std::string out = mask_varying(joined.out);
   expect_same_text(printed + report, out.substr(0, printed.size() + report.size()));
@@ -563,7 +571,7 @@ TEST(SampleConsole, FailureThatEndsTheProcessWithoutCaptureIsNotHandled) {
   no_core_files();
   std::vector<std::string> arguments = kEndingRun;
   arguments.push_back("--no-capture");
-  const ProgramResult result = run_suite(Suite::Samples, arguments);
+  const ProgramResult result = run_suite(Suite::Samples, arguments, kEndProcess);
   EXPECT_EQ(result.signal, SIGABRT);
   // The test printed straight to the console; nobody reports the failure in
   // the runner's form.

@@ -18,7 +18,7 @@ namespace {
 const std::vector<std::string> kInheritedVariables = {
     "TEST_NOCAPTURE",   "TEST_BOOTSTRAP",        "TEST_SHUFFLE",      "TEST_SHUFFLE_SEED",
     "TEST_TIME_UNIT",   "TEST_TIME_INTEGRATION", "TEST_TIME_DOCTEST", "TEST_THREADS",
-    "THREAD_MIN_STACK", "BACKTRACE_MODE",        "VESK_BINARY",
+    "THREAD_MIN_STACK", "BACKTRACE_MODE",        "VESK_BINARY",       "SAMPLE_SUITE_END_PROCESS",
 };
 
 }  // namespace

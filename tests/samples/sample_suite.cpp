@@ -108,9 +108,11 @@ void bench_sum(Bencher& bencher) {
 void many() {}
 
 // A failure that no test boundary can catch: it leaves a thread the test
-// started, which ends the whole process. Ignored, so that only a run that
-// asks for it ends that way.
+// started, which ends the whole process. Ignored, and it ends the process
+// only when SAMPLE_SUITE_END_PROCESS is set, so that a run which merely
+// includes ignored tests still gets to its summary.
 void terminate_from_thread() {
+  if (std::getenv("SAMPLE_SUITE_END_PROCESS") == nullptr) return;
   runner::print_out("printed before the end\n");
   std::thread child = runner::spawn_thread([] {
     runner::print_out("printed by the thread\n");
