@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <exception>
-#include <mutex>
 #include <string>
 
 #include "runner/capture.hpp"
@@ -18,10 +17,6 @@ namespace {
 
 std::terminate_handler previous_handler = nullptr;
 bool installed = false;
-
-// Held from the first report to the end of the process, so that nothing is
-// printed after the failure it reports.
-std::mutex ending_lock;
 
 struct Ending {
   std::string message;
@@ -43,7 +38,8 @@ Ending describe_current_exception() {
 }
 
 [[noreturn]] void report_then_end() {
-  ending_lock.lock();
+  // Nothing else is printed after the failure this reports.
+  platform::hold_console_until_exit();
   // Best effort throughout: the process is ending and has nowhere else to
   // report a failed write.
   if (const auto captured = captured_so_far()) (void)platform::write_stdout(*captured);

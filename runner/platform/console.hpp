@@ -13,4 +13,9 @@ std::error_code write_stderr(std::string_view bytes);
 
 bool stdout_is_terminal();
 
+// Takes the console for the calling thread until the process ends: other
+// threads' writes then wait for ever, so that nothing is printed after a
+// failure that ends the process. The calling thread may still write.
+void hold_console_until_exit();
+
 }  // namespace runner::platform
