@@ -5,8 +5,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -65,7 +68,43 @@ using ParseOutcome = std::variant<RunSettings, HelpShown, OptionError>;
 // environment. Invalid environment values end the process (status 101).
 ParseOutcome parse_run_settings(const std::vector<std::string>& arguments);
 
+// What the settings step reads and writes besides its arguments: the
+// process's environment and console, or a test's stand-ins for them.
+struct SettingsHost {
+  // The variable's raw value, or nullopt when it is not set.
+  std::function<std::optional<std::string>(const char* name)> variable;
+  std::function<std::error_code(std::string_view bytes)> write_stdout;
+  std::function<std::error_code(std::string_view bytes)> write_stderr;
+};
+
+SettingsHost process_settings_host();
+
+ParseOutcome parse_run_settings(const std::vector<std::string>& arguments,
+                                const SettingsHost& host);
+
+// The whole help, for the program name given.
+std::string help_text(std::string_view program_name);
+
 // Whether the console reports colour their output.
 bool use_color(const RunSettings& settings);
+
+// Why a text is not an unsigned number.
+enum class NumberError { Empty, InvalidDigit, TooLarge };
+
+struct UnsignedNumber {
+  std::uint64_t value = 0;
+  std::optional<NumberError> error;  // set when the text was refused
+};
+
+// Reads an optional "+" and one or more decimal digits, nothing else (no
+// blanks, no "-"), as a number of at most `max`.
+UnsignedNumber parse_unsigned(std::string_view text, std::uint64_t max = UINT64_MAX);
+
+// "cannot parse integer from empty string" and its two siblings.
+std::string_view number_error_reason(NumberError error);
+
+// An environment variable's value as text; a variable that is unset or
+// whose value is not valid UTF-8 is absent.
+std::optional<std::string> environment_text(const char* name);
 
 }  // namespace runner

@@ -1,0 +1,139 @@
+#include "runner/console_output.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace runner {
+namespace {
+
+// Points standard output at another file for the lifetime of the object.
+class StdoutRedirect {
+ public:
+  explicit StdoutRedirect(int fd) : saved_(::dup(STDOUT_FILENO)) {
+    std::fflush(stdout);
+    ::dup2(fd, STDOUT_FILENO);
+  }
+  ~StdoutRedirect() { restore(); }
+  void restore() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+
+ private:
+  int saved_;
+};
+
+// What `body` writes to standard output.
+template <typename Body>
+std::string captured_stdout(Body body) {
+  std::FILE* file = std::tmpfile();
+  EXPECT_NE(file, nullptr);
+  {
+    StdoutRedirect redirect(::fileno(file));
+    body();
+  }
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  std::fclose(file);
+  return text;
+}
+
+// Sets TERM, or unsets it, and puts the old value back afterwards.
+class TermVariable {
+ public:
+  explicit TermVariable(const char* value) {
+    if (const char* old = std::getenv("TERM")) old_ = old;
+    if (value != nullptr) {
+      ::setenv("TERM", value, 1);
+    } else {
+      ::unsetenv("TERM");
+    }
+  }
+  ~TermVariable() {
+    if (old_) {
+      ::setenv("TERM", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TERM");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+void write_sample(Output& out) {
+  EXPECT_FALSE(out.write("test a ... "));
+  EXPECT_FALSE(out.write_colored("ok", Color::Green));
+  EXPECT_FALSE(out.write_colored("FAILED", Color::Red));
+  EXPECT_FALSE(out.write_colored("i", Color::Yellow));
+  EXPECT_FALSE(out.write_colored("bench", Color::Cyan));
+  EXPECT_FALSE(out.write("\n"));
+}
+
+const std::string kPlainSample = "test a ... okFAILEDibench\n";
+
+TEST(ConsoleOutput, ColoursThroughTheTerminalDatabase) {
+  // xterm-256color's setaf and sgr0 as its database entry gives them.
+  const std::string reset = "\x1b(B\x1b[m";
+  TermVariable term("xterm-256color");
+  const std::string text = captured_stdout([] {
+    const auto out = make_console_output(true);
+    write_sample(*out);
+  });
+  EXPECT_EQ(text, "test a ... \x1b[32mok" + reset + "\x1b[31mFAILED" + reset + "\x1b[33mi" +
+                      reset + "\x1b[36mbench" + reset + "\n");
+}
+
+TEST(ConsoleOutput, PlainWhenTheTerminalCannotShowColour) {
+  const struct {
+    const char* label;
+    const char* term;
+    bool use_color;
+  } cases[] = {
+      {"unknown terminal", "unknown-terminal-xyz", true},
+      {"TERM unset", nullptr, true},
+      {"TERM empty", "", true},
+      {"terminal without colours", "dumb", true},
+      {"colour off", "xterm-256color", false},
+  };
+  for (const auto& c : cases) {
+    TermVariable term(c.term);
+    const std::string text = captured_stdout([&] {
+      const auto out = make_console_output(c.use_color);
+      write_sample(*out);
+    });
+    EXPECT_EQ(text, kPlainSample) << c.label;
+  }
+}
+
+TEST(ConsoleOutput, WriteErrorsComeBack) {
+  const int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  for (const char* term : {"xterm-256color", "unknown-terminal-xyz"}) {
+    TermVariable variable(term);
+    const auto out = make_console_output(true);
+    std::error_code plain;
+    std::error_code colored;
+    {
+      StdoutRedirect redirect(full);
+      plain = out->write("x");
+      colored = out->write_colored("ok", Color::Green);
+    }
+    EXPECT_EQ(plain, std::error_code(ENOSPC, std::system_category())) << term;
+    EXPECT_EQ(colored, std::error_code(ENOSPC, std::system_category())) << term;
+  }
+  ::close(full);
+}
+
+}  // namespace
+}  // namespace runner

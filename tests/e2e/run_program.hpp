@@ -1,0 +1,32 @@
+// Starts a built program for an end-to-end test and collects what it
+// leaves: its standard output, its standard error and how it ended.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+struct ProgramCall {
+  std::string path;                    // the executable
+  std::vector<std::string> arguments;  // after the program's name
+  std::optional<std::string> name;     // the program's name as invoked; the path when absent
+  // Changes to the inherited environment, in order: a value sets the
+  // variable, nullopt removes it.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+};
+
+struct ProgramResult {
+  std::optional<int> exit_code;  // absent when a signal ended the program
+  int signal = 0;                // the ending signal, or 0
+  std::string out;
+  std::string err;
+};
+
+// Runs the program to its end with an empty standard input. Throws
+// std::system_error when it cannot be started or its output cannot be read.
+ProgramResult run_program(const ProgramCall& call);
+
+}  // namespace e2e
