@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <version>
 
+#include "runner/bencher.hpp"
+
 #if defined(__cpp_lib_source_location)
 #include <source_location>
 #endif
@@ -71,7 +73,6 @@ struct TestCaseInfo {
 using TestResult = std::optional<std::string>;
 using TestFn = TestResult (*)();
 
-class Bencher;
 using BenchFn = void (*)(Bencher&);
 
 enum class EntryKind { TestFn, BenchFn, BenchAsTest };

@@ -1,0 +1,102 @@
+#include "runner/capture.hpp"
+
+#include <functional>
+#include <thread>
+#include <utility>
+
+#include "runner/platform/console.hpp"
+#include "runner/runner.hpp"
+
+namespace runner {
+namespace {
+
+// A plain pointer to the innermost scope's sink: constant-initialised, so
+// reading it costs no thread-local set-up on the print path.
+thread_local const std::shared_ptr<CaptureBuffer>* current_sink = nullptr;
+
+// Set while the calling thread holds a capture buffer's lock; see
+// captured_so_far.
+thread_local const CaptureBuffer* buffer_held = nullptr;
+
+class HeldMark {
+ public:
+  explicit HeldMark(const CaptureBuffer* buffer) noexcept { buffer_held = buffer; }
+  ~HeldMark() { buffer_held = nullptr; }
+  HeldMark(const HeldMark&) = delete;
+  HeldMark& operator=(const HeldMark&) = delete;
+};
+
+void print_to(std::string_view text, std::error_code (*console)(std::string_view)) {
+  if (CaptureBuffer* sink = current_capture()) {
+    sink->append(text);
+    return;
+  }
+  // Printing has no status to give back to a test; a console that cannot be
+  // written to is not the test's failure.
+  (void)console(text);
+}
+
+}  // namespace
+
+void CaptureBuffer::append(std::string_view bytes) {
+  const std::lock_guard lock(mutex_);
+  const HeldMark held(this);
+  bytes_.append(bytes);
+}
+
+std::string CaptureBuffer::take() {
+  const std::lock_guard lock(mutex_);
+  return std::exchange(bytes_, std::string());
+}
+
+std::string CaptureBuffer::snapshot() const {
+  const std::lock_guard lock(mutex_);
+  return bytes_;
+}
+
+CaptureScope::CaptureScope(std::shared_ptr<CaptureBuffer> sink) noexcept
+    : sink_(std::move(sink)), previous_(current_sink) {
+  current_sink = &sink_;
+}
+
+CaptureScope::~CaptureScope() { current_sink = previous_; }
+
+CaptureBuffer* current_capture() noexcept {
+  return current_sink != nullptr ? current_sink->get() : nullptr;
+}
+
+std::shared_ptr<CaptureBuffer> current_capture_shared() noexcept {
+  return current_sink != nullptr ? *current_sink : nullptr;
+}
+
+std::optional<std::string> captured_so_far() {
+  const CaptureBuffer* sink = current_capture();
+  if (sink == nullptr) return std::nullopt;
+  // A process-ending failure raised inside append (out of memory where no
+  // exception may pass) leaves this thread holding the lock; the string is
+  // intact, since a failed append changes nothing.
+  if (buffer_held == sink) return sink->bytes_;
+  return sink->snapshot();
+}
+
+void write_captured_or_stderr(std::string_view bytes) {
+  if (CaptureBuffer* sink = current_capture()) {
+    sink->append(bytes);
+    return;
+  }
+  // Standard error is the last place a report can go.
+  (void)platform::write_stderr(bytes);
+}
+
+void print_out(std::string_view text) { print_to(text, platform::write_stdout); }
+
+void print_err(std::string_view text) { print_to(text, platform::write_stderr); }
+
+std::thread spawn_thread(std::function<void()> body) {
+  return std::thread([sink = current_capture_shared(), body = std::move(body)] {
+    const CaptureScope scope(sink);
+    body();
+  });
+}
+
+}  // namespace runner

@@ -1,0 +1,65 @@
+// Per-thread capture of what a test prints: the buffer a test's printing
+// goes into, the calling thread's current sink, and the print facility that
+// writes to it or to the console.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace runner {
+
+// The bytes one test has printed, in the order written. The test's thread
+// and every thread it starts write into it, so it has a lock of its own.
+class CaptureBuffer {
+ public:
+  void append(std::string_view bytes);
+
+  // Moves the bytes out, leaving the buffer empty.
+  std::string take();
+
+  // A copy of the bytes written so far.
+  std::string snapshot() const;
+
+ private:
+  friend std::optional<std::string> captured_so_far();
+
+  mutable std::mutex mutex_;
+  std::string bytes_;
+};
+
+// While alive, directs the calling thread's printing into `sink` (or to the
+// console when `sink` is null); the previous direction comes back when it
+// ends. Scopes nest and must end in reverse order, on the thread that made
+// them.
+class CaptureScope {
+ public:
+  explicit CaptureScope(std::shared_ptr<CaptureBuffer> sink) noexcept;
+  ~CaptureScope();
+  CaptureScope(const CaptureScope&) = delete;
+  CaptureScope& operator=(const CaptureScope&) = delete;
+
+ private:
+  std::shared_ptr<CaptureBuffer> sink_;
+  const std::shared_ptr<CaptureBuffer>* previous_;
+};
+
+// The calling thread's capture; null when its printing goes to the console.
+CaptureBuffer* current_capture() noexcept;
+
+// The same, shared: what a thread started by the calling one inherits.
+std::shared_ptr<CaptureBuffer> current_capture_shared() noexcept;
+
+// What the calling thread has captured so far, or nothing when it does not
+// capture. Meant for the handler of a failure that ends the process, which
+// may run while this very thread is inside a write to the buffer: the lock is
+// then already this thread's and is not taken again.
+std::optional<std::string> captured_so_far();
+
+// Into the calling thread's capture when it has one, to standard error
+// otherwise: where a failure report goes.
+void write_captured_or_stderr(std::string_view bytes);
+
+}  // namespace runner

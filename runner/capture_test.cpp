@@ -1,0 +1,106 @@
+#include "runner/capture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runner/runner.hpp"
+
+namespace runner {
+namespace {
+
+TEST(CaptureBuffer, KeepsBytesInOrderAndHandsThemOver) {
+  CaptureBuffer buffer;
+  buffer.append("one ");
+  buffer.append(std::string("\0two\xFF ", 6));
+  EXPECT_EQ(buffer.snapshot(), std::string("one \0two\xFF ", 10));
+  EXPECT_EQ(buffer.take(), std::string("one \0two\xFF ", 10));
+  EXPECT_EQ(buffer.take(), "");
+}
+
+TEST(CaptureScope, DirectsPrintingAndRestoresTheOuterSink) {
+  EXPECT_EQ(current_capture(), nullptr);
+  EXPECT_EQ(captured_so_far(), std::nullopt);
+  const auto outer = std::make_shared<CaptureBuffer>();
+  const auto inner = std::make_shared<CaptureBuffer>();
+  {
+    const CaptureScope outer_scope(outer);
+    print_out("a");
+    {
+      const CaptureScope inner_scope(inner);
+      print_err("b");
+      EXPECT_EQ(captured_so_far(), "b");
+      {
+        // A null sink sends printing to the console again.
+        const CaptureScope console(nullptr);
+        EXPECT_EQ(current_capture(), nullptr);
+      }
+    }
+    print_out("c");
+    EXPECT_EQ(current_capture(), outer.get());
+  }
+  EXPECT_EQ(current_capture(), nullptr);
+  EXPECT_EQ(outer->take(), "ac");
+  EXPECT_EQ(inner->take(), "b");
+}
+
+TEST(CaptureBuffer, TakesWritesFromManyThreadsWhole) {
+  const auto buffer = std::make_shared<CaptureBuffer>();
+  constexpr int kThreads = 4;
+  constexpr int kLines = 200;
+  {
+    const CaptureScope scope(buffer);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+      writers.push_back(spawn_thread([t] {
+        const std::string line = "writer " + std::to_string(t) + " line\n";
+        for (int i = 0; i < kLines; ++i) print_out(line);
+      }));
+    }
+    for (std::thread& writer : writers) writer.join();
+  }
+  const std::string all = buffer->take();
+  std::vector<int> counts(kThreads, 0);
+  std::size_t at = 0;
+  while (at < all.size()) {
+    const std::size_t end = all.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = all.substr(at, end - at);
+    ASSERT_EQ(line.size(), 13u) << "interleaved: " << line;
+    ++counts[line[7] - '0'];
+    at = end + 1;
+  }
+  for (const int count : counts) EXPECT_EQ(count, kLines);
+}
+
+TEST(SpawnThread, AThreadOutlivingItsTestKeepsTheBufferAlive) {
+  std::weak_ptr<CaptureBuffer> watch;
+  std::thread late;
+  {
+    auto buffer = std::make_shared<CaptureBuffer>();
+    watch = buffer;
+    const CaptureScope scope(std::move(buffer));
+    late = spawn_thread([] { print_out("late"); });
+  }
+  // The scope is gone; the thread's inherited share keeps the buffer.
+  late.join();
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST(WriteCapturedOrStderr, GoesToTheCaptureWhenThereIsOne) {
+  const auto buffer = std::make_shared<CaptureBuffer>();
+  {
+    const CaptureScope scope(buffer);
+    write_captured_or_stderr("report\n");
+  }
+  EXPECT_EQ(buffer->take(), "report\n");
+  testing::internal::CaptureStderr();
+  write_captured_or_stderr("to stderr\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "to stderr\n");
+}
+
+}  // namespace
+}  // namespace runner

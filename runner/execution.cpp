@@ -1,0 +1,471 @@
+#include "runner/execution.hpp"
+
+#include <cstdlib>
+#include <limits>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "runner/bencher.hpp"
+#include "runner/capture.hpp"
+#include "runner/failure_report.hpp"
+#include "runner/io_error.hpp"
+#include "runner/platform/backtrace.hpp"
+#include "runner/platform/exception_type.hpp"
+#include "runner/text.hpp"
+
+namespace runner {
+
+using std::chrono::nanoseconds;
+using std::chrono::steady_clock;
+
+// ---- Thread count and stack size ----
+
+std::optional<std::size_t> parse_thread_count(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::size_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::size_t>(c - '0');
+    if (value > (std::numeric_limits<std::size_t>::max() - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  if (value == 0) return std::nullopt;
+  return value;
+}
+
+std::size_t default_thread_count() {
+  if (const char* value = std::getenv("TEST_THREADS")) {
+    if (const auto count = parse_thread_count(value)) return *count;
+    fatal_stop("TEST_THREADS is `" + std::string(value) + "`, should be a positive integer.");
+  }
+  const unsigned processors = std::thread::hardware_concurrency();
+  return processors == 0 ? 1 : processors;
+}
+
+std::size_t stack_size_from(const char* value) {
+  constexpr std::size_t kDefault = 2 * 1024 * 1024;
+  if (value == nullptr) return kDefault;
+  std::string_view text(value);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return kDefault;
+  std::size_t size = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return kDefault;
+    const auto digit = static_cast<std::size_t>(c - '0');
+    if (size > (std::numeric_limits<std::size_t>::max() - digit) / 10) return kDefault;
+    size = size * 10 + digit;
+  }
+  // Zero and tiny sizes are raised to the system's minimum when the thread
+  // is started.
+  return size;
+}
+
+std::size_t worker_stack_size() {
+  static const std::size_t size = stack_size_from(std::getenv("THREAD_MIN_STACK"));
+  return size;
+}
+
+// ---- Completion queue ----
+
+CompletionQueue::~CompletionQueue() {
+  // Completions nobody took: the run ended early under --fail-fast.
+  while (head_ != nullptr) delete std::exchange(head_, head_->next);
+}
+
+void CompletionQueue::push(std::unique_ptr<Node> node) noexcept {
+  Node* const raw = node.release();
+  {
+    const std::lock_guard lock(mutex_);
+    if (tail_ == nullptr) {
+      head_ = raw;
+    } else {
+      tail_->next = raw;
+    }
+    tail_ = raw;
+  }
+  ready_.notify_one();
+}
+
+FinishedCase CompletionQueue::take_front() {
+  const std::unique_ptr<Node> node(std::exchange(head_, head_->next));
+  if (head_ == nullptr) tail_ = nullptr;
+  return std::move(node->finished);
+}
+
+FinishedCase CompletionQueue::pop() {
+  std::unique_lock lock(mutex_);
+  ready_.wait(lock, [this] { return head_ != nullptr; });
+  return take_front();
+}
+
+std::optional<FinishedCase> CompletionQueue::pop_until(steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  if (!ready_.wait_until(lock, deadline, [this] { return head_ != nullptr; })) return std::nullopt;
+  return take_front();
+}
+
+// ---- One test's run ----
+
+// What one started test shares between run_case's handle and the thread
+// that runs it. One allocation per test holds all of it, the capture buffer
+// included.
+struct WorkerState {
+  EntryKind kind = EntryKind::TestFn;
+  TestFn test_fn = nullptr;
+  BenchFn bench_fn = nullptr;
+  bool measure_bench = false;
+  bool capture = false;
+  std::optional<TimeSettings> time_settings;
+  std::shared_ptr<CompletionQueue> queue;
+  // The completion being filled in; handed to the queue when done.
+  std::unique_ptr<CompletionQueue::Node> node;
+  CaptureBuffer output;
+  BenchFigures figures;
+  platform::ThreadStart start;
+  // The worker thread's own share, taken over by the thread when it starts.
+  std::shared_ptr<WorkerState> self;
+  // Set by the worker thread when what it did after handing its completion
+  // over failed; read by join_case after the join.
+  bool thread_failed = false;
+};
+
+namespace {
+
+// The full name of the test the calling thread runs; the system's copy of a
+// thread name is cut short.
+thread_local const std::string* worker_name = nullptr;
+
+// Stops at the end of the test function's call, before any report is
+// written, so that the report's cost is not the test's.
+class CallClock {
+ public:
+  explicit CallClock(bool running) : running_(running) {
+    if (running_) start_ = steady_clock::now();
+  }
+  void stop() {
+    if (running_ && !stopped_) {
+      end_ = steady_clock::now();
+      stopped_ = true;
+    }
+  }
+  std::optional<nanoseconds> elapsed() const {
+    if (!running_ || !stopped_) return std::nullopt;
+    return std::chrono::duration_cast<nanoseconds>(end_ - start_);
+  }
+
+ private:
+  bool running_;
+  bool stopped_ = false;
+  steady_clock::time_point start_;
+  steady_clock::time_point end_;
+};
+
+SourceLocation registered_location(const TestCaseInfo& info) {
+  return {info.source_path.c_str(), info.start_line, info.start_col};
+}
+
+void report_failure(const SourceLocation& where, std::string_view message) noexcept {
+  try {
+    std::vector<void*> frames;
+    if (backtrace_mode() != BacktraceMode::Note) frames = platform::capture_frames();
+    write_captured_or_stderr(failure_report(current_thread_name(),
+                                            platform::current_os_thread_id(), where, message,
+                                            frames));
+  } catch (...) {
+    // Out of memory while reporting: the outcome still tells of the failure.
+  }
+}
+
+// Calls the test function and catches whatever it throws: a test's failure
+// must never end the run. Failures that were thrown get a failure report; a
+// failure message that the test returned does not.
+TestEnding call_test(WorkerState& worker, const TestCaseInfo& info, CallClock& clock) {
+  using Kind = TestEnding::Kind;
+  try {
+    if (worker.kind == EntryKind::TestFn) {
+      TestResult result = worker.test_fn();
+      clock.stop();
+      if (result) return {Kind::FailedWithText, std::move(*result)};
+      return {};
+    }
+    Bencher bencher(worker.measure_bench ? Bencher::Mode::Measure : Bencher::Mode::Once);
+    worker.bench_fn(bencher);
+    clock.stop();
+    if (worker.measure_bench) worker.figures = bench_figures(bencher);
+    return {};
+  } catch (const TestFailure& failure) {
+    clock.stop();
+    report_failure(failure.where(), failure.message());
+    return {Kind::FailedWithText, failure.message()};
+  } catch (const std::exception& error) {
+    clock.stop();
+    report_failure(registered_location(info), error.what());
+    return {Kind::FailedWithText, error.what()};
+  } catch (...) {
+    // The unwinding of a thread that is ending (the test ended its own
+    // thread) must go on; CompletionGuard hands the completion over.
+    platform::rethrow_if_thread_exit();
+    clock.stop();
+    std::string type = platform::current_exception_type_name();
+    report_failure(registered_location(info), "thrown value of type `" + type + "`");
+    return {Kind::FailedWithOtherValue, std::move(type)};
+  }
+}
+
+// Hands the completion over even when the test ends its thread instead of
+// returning or throwing, so the run does not wait for it forever.
+class CompletionGuard {
+ public:
+  explicit CompletionGuard(WorkerState& worker) : worker_(worker) {}
+  ~CompletionGuard() {
+    if (!worker_.node) return;
+    worker_name = nullptr;
+    FinishedCase& finished = worker_.node->finished;
+    finished.outcome = CaseOutcome::failed_with("the test ended its thread before it returned");
+    finished.output = worker_.output.take();
+    worker_.queue->push(std::move(worker_.node));
+  }
+  CompletionGuard(const CompletionGuard&) = delete;
+  CompletionGuard& operator=(const CompletionGuard&) = delete;
+
+ private:
+  WorkerState& worker_;
+};
+
+// Steps 4 to 10 of a test's run, on whichever thread runs it.
+void run_test(const std::shared_ptr<WorkerState>& state) {
+  WorkerState& worker = *state;
+  const CompletionGuard guard(worker);
+  FinishedCase& finished = worker.node->finished;
+  TestEnding ending;
+  {
+    // Aliasing the state: the buffer lives exactly as long as the state, and
+    // threads the test starts keep both alive.
+    const CaptureScope scope(worker.capture ? std::shared_ptr<CaptureBuffer>(state, &worker.output)
+                                            : nullptr);
+    CallClock clock(worker.time_settings.has_value() && !worker.measure_bench);
+    ending = call_test(worker, finished.info, clock);
+    finished.exec_time = clock.elapsed();
+  }
+  if (worker.measure_bench) {
+    finished.outcome = ending.kind == TestEnding::Kind::Returned
+                           ? CaseOutcome::benchmarked(worker.figures)
+                           : CaseOutcome::failed();
+  } else {
+    finished.outcome =
+        judge_outcome(finished.info, ending, worker.time_settings, finished.exec_time);
+  }
+  finished.output = worker.output.take();
+  // The name lives in the completion, which leaves this thread now.
+  worker_name = nullptr;
+  worker.queue->push(std::move(worker.node));
+}
+
+void worker_main(void* context) {
+  auto* raw = static_cast<WorkerState*>(context);
+  const std::shared_ptr<WorkerState> state = std::move(raw->self);
+  worker_name = &state->node->finished.info.name;
+  platform::set_current_thread_os_name(*worker_name);
+  run_test(state);
+  try {
+    // Letting go of the queue may destroy it, with the completions that an
+    // early end of the run left untaken.
+    state->queue.reset();
+  } catch (...) {
+    state->thread_failed = true;
+  }
+}
+
+}  // namespace
+
+CaseHandle::CaseHandle(platform::NativeThread thread, std::shared_ptr<WorkerState> worker) noexcept
+    : thread_(thread), worker_(std::move(worker)) {}
+
+CaseHandle::CaseHandle(CaseHandle&& other) noexcept
+    : thread_(std::exchange(other.thread_, {})), worker_(std::move(other.worker_)) {}
+
+CaseHandle& CaseHandle::operator=(CaseHandle&& other) noexcept {
+  if (this != &other) {
+    platform::detach_thread(thread_);
+    thread_ = std::exchange(other.thread_, {});
+    worker_ = std::move(other.worker_);
+  }
+  return *this;
+}
+
+CaseHandle::~CaseHandle() { platform::detach_thread(thread_); }
+
+void stop_for_spawn_error(std::error_code error) {
+  fatal_stop("failed to spawn thread to run test: " + os_error_text(error));
+}
+
+std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool force_ignore,
+                                   const RunSettings& settings,
+                                   const std::shared_ptr<CompletionQueue>& queue) {
+  auto node = std::make_unique<CompletionQueue::Node>();
+  node->finished.id = id;
+  node->finished.info = entry.info;
+  if (force_ignore || entry.info.ignore) {
+    node->finished.outcome = CaseOutcome::ignored();
+    queue->push(std::move(node));
+    return std::nullopt;
+  }
+
+  auto worker = std::make_shared<WorkerState>();
+  worker->kind = entry.kind;
+  worker->test_fn = entry.test_fn;
+  worker->bench_fn = entry.bench_fn;
+  worker->measure_bench = settings.bench_mode && entry.kind == EntryKind::BenchFn;
+  worker->capture = !settings.no_capture;
+  worker->time_settings = settings.time_settings;
+  worker->queue = queue;
+  worker->node = std::move(node);
+  if (worker->measure_bench) {
+    run_test(worker);
+    return std::nullopt;
+  }
+
+  worker->self = worker;
+  worker->start = {worker_main, worker.get()};
+  platform::NativeThread thread;
+  const std::error_code error = platform::start_thread(thread, worker_stack_size(), worker->start);
+  if (!error) return CaseHandle(thread, std::move(worker));
+  worker->self.reset();
+  if (error == std::errc::resource_unavailable_try_again) {
+    run_test(worker);
+    return std::nullopt;
+  }
+  stop_for_spawn_error(error);
+}
+
+CaseOutcome after_thread_end(CaseOutcome outcome, bool thread_failed) {
+  if (thread_failed && outcome.kind == OutcomeKind::Ok) {
+    return CaseOutcome::failed_with("panicked after reporting success");
+  }
+  return outcome;
+}
+
+void join_case(std::optional<CaseHandle> handle, FinishedCase& finished) {
+  if (!handle) return;
+  platform::join_thread(handle->thread_);
+  finished.outcome = after_thread_end(std::move(finished.outcome), handle->worker_->thread_failed);
+}
+
+// ---- Judging ----
+
+namespace {
+
+std::string location_suffix(const TestCaseInfo& info) {
+  if (info.source_path.empty()) return {};
+  return " at " + info.source_path + ":" + std::to_string(info.start_line) + ":" +
+         std::to_string(info.start_col);
+}
+
+CaseOutcome judge_expectation(const TestCaseInfo& info, const TestEnding& ending) {
+  using Kind = TestEnding::Kind;
+  const ShouldPanic& expected = info.should_panic;
+  if (expected.kind == ShouldPanicKind::No) {
+    return ending.kind == Kind::Returned ? CaseOutcome::ok() : CaseOutcome::failed();
+  }
+  if (ending.kind == Kind::Returned) {
+    return CaseOutcome::failed_with("test did not panic as expected" + location_suffix(info));
+  }
+  if (expected.kind == ShouldPanicKind::Yes) return CaseOutcome::ok();
+  if (ending.kind == Kind::FailedWithText) {
+    if (ending.payload.find(expected.text) != std::string::npos) return CaseOutcome::ok();
+    return CaseOutcome::failed_with("panic did not contain expected string\n      panic message: " +
+                                    quoted_text(ending.payload) +
+                                    "\n expected substring: " + quoted_text(expected.text));
+  }
+  return CaseOutcome::failed_with("expected panic with string value,\n found non-string value: `" +
+                                  ending.payload + "`\n     expected substring: " +
+                                  quoted_text(expected.text));
+}
+
+// Characters shown escaped: controls, invisible formatting characters,
+// line and paragraph separators, private use and noncharacters.
+bool is_printable(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+  if (c == 0xAD || c == 0x61C || c == 0x180E || c == 0xFEFF) return false;
+  if ((c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+      (c >= 0x2060 && c <= 0x206F)) {
+    return false;
+  }
+  if ((c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000) return false;
+  if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) return false;
+  if ((c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE007F)) return false;
+  return true;
+}
+
+// Decodes one code point of valid UTF-8 at `at`, advancing past it.
+char32_t next_code_point(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+  for (std::size_t i = 1; i < length; ++i) {
+    c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+  }
+  at += length;
+  return c;
+}
+
+}  // namespace
+
+std::string quoted_text(std::string_view raw) {
+  const std::string text = decode_utf8_lossy(raw);
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '"';
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t begin = at;
+    const char32_t c = next_code_point(text, at);
+    switch (c) {
+      case '"': quoted += "\\\""; continue;
+      case '\\': quoted += "\\\\"; continue;
+      case '\n': quoted += "\\n"; continue;
+      case '\r': quoted += "\\r"; continue;
+      case '\t': quoted += "\\t"; continue;
+      case '\0': quoted += "\\0"; continue;
+      default: break;
+    }
+    if (is_printable(c)) {
+      quoted.append(text, begin, at - begin);
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    char digits[8];
+    int count = 0;
+    char32_t rest = c;
+    do {
+      digits[count++] = kHex[rest & 0xF];
+      rest >>= 4;
+    } while (rest != 0);
+    quoted += "\\u{";
+    while (count > 0) quoted += digits[--count];
+    quoted += '}';
+  }
+  quoted += '"';
+  return quoted;
+}
+
+CaseOutcome judge_outcome(const TestCaseInfo& info, const TestEnding& ending,
+                          const std::optional<TimeSettings>& time_settings,
+                          std::optional<nanoseconds> exec_time) {
+  CaseOutcome outcome = judge_expectation(info, ending);
+  if (outcome.kind == OutcomeKind::Ok && time_settings && exec_time &&
+      time_settings->fail_on_excess &&
+      *exec_time >= time_limits_for(*time_settings, info.test_kind).critical) {
+    return CaseOutcome::time_limit_exceeded();
+  }
+  return outcome;
+}
+
+std::string_view current_thread_name() {
+  if (worker_name != nullptr) return *worker_name;
+  return platform::is_main_thread() ? "main" : "<unnamed>";
+}
+
+}  // namespace runner

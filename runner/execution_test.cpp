@@ -1,0 +1,679 @@
+#include "runner/execution.hpp"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runner/platform/exception_type.hpp"
+#include "runner/platform/thread.hpp"
+
+namespace runner {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = TestEnding::Kind;
+
+// ---- judge_outcome ----
+
+TestCaseInfo info_with(ShouldPanicKind kind, std::string text = {},
+                       std::string source_path = "tests/sample.cpp") {
+  TestCaseInfo info;
+  info.name = "judged";
+  info.source_path = std::move(source_path);
+  info.start_line = 88;
+  info.start_col = 4;
+  info.should_panic = {kind, std::move(text)};
+  info.test_kind = TestKind::Integration;
+  return info;
+}
+
+struct ExpectationRow {
+  const char* label;
+  TestCaseInfo info;
+  TestEnding ending;
+  OutcomeKind kind;
+  std::string message;
+};
+
+TEST(JudgeOutcome, FollowsTheShouldPanicTable) {
+  const std::vector<ExpectationRow> rows = {
+      {"not expected, returned", info_with(ShouldPanicKind::No), {Kind::Returned, {}},
+       OutcomeKind::Ok, ""},
+      {"not expected, failed", info_with(ShouldPanicKind::No), {Kind::FailedWithText, "x"},
+       OutcomeKind::Failed, ""},
+      {"not expected, other value", info_with(ShouldPanicKind::No),
+       {Kind::FailedWithOtherValue, "int"}, OutcomeKind::Failed, ""},
+      {"expected, returned", info_with(ShouldPanicKind::Yes), {Kind::Returned, {}},
+       OutcomeKind::FailedWithMessage,
+       "test did not panic as expected at tests/sample.cpp:88:4"},
+      {"expected, returned, no source path", info_with(ShouldPanicKind::Yes, {}, ""),
+       {Kind::Returned, {}}, OutcomeKind::FailedWithMessage, "test did not panic as expected"},
+      {"expected, failed", info_with(ShouldPanicKind::Yes), {Kind::FailedWithText, "x"},
+       OutcomeKind::Ok, ""},
+      {"expected, other value", info_with(ShouldPanicKind::Yes),
+       {Kind::FailedWithOtherValue, "int"}, OutcomeKind::Ok, ""},
+      {"text expected, returned", info_with(ShouldPanicKind::YesWithText, "boom"),
+       {Kind::Returned, {}}, OutcomeKind::FailedWithMessage,
+       "test did not panic as expected at tests/sample.cpp:88:4"},
+      {"text contained", info_with(ShouldPanicKind::YesWithText, "boom"),
+       {Kind::FailedWithText, "boom at startup"}, OutcomeKind::Ok, ""},
+      {"empty text always contained", info_with(ShouldPanicKind::YesWithText, ""),
+       {Kind::FailedWithText, "anything"}, OutcomeKind::Ok, ""},
+      {"text not contained", info_with(ShouldPanicKind::YesWithText, "boom"),
+       {Kind::FailedWithText, "bang"}, OutcomeKind::FailedWithMessage,
+       "panic did not contain expected string\n"
+       "      panic message: \"bang\"\n"
+       " expected substring: \"boom\""},
+      {"case matters", info_with(ShouldPanicKind::YesWithText, "Boom"),
+       {Kind::FailedWithText, "boom"}, OutcomeKind::FailedWithMessage,
+       "panic did not contain expected string\n"
+       "      panic message: \"boom\"\n"
+       " expected substring: \"Boom\""},
+      {"quoted texts escaped", info_with(ShouldPanicKind::YesWithText, "a\"b"),
+       {Kind::FailedWithText, std::string("say \"hi\"\\\n\r\t\0\x01\x7f\xC3\xA9", 17)},
+       OutcomeKind::FailedWithMessage,
+       "panic did not contain expected string\n"
+       "      panic message: \"say \\\"hi\\\"\\\\\\n\\r\\t\\0\\u{1}\\u{7f}\xC3\xA9\"\n"
+       " expected substring: \"a\\\"b\""},
+      {"non-text value", info_with(ShouldPanicKind::YesWithText, "boom"),
+       {Kind::FailedWithOtherValue, "int"}, OutcomeKind::FailedWithMessage,
+       "expected panic with string value,\n"
+       " found non-string value: `int`\n"
+       "     expected substring: \"boom\""},
+  };
+  for (const ExpectationRow& row : rows) {
+    const CaseOutcome outcome = judge_outcome(row.info, row.ending, std::nullopt, std::nullopt);
+    EXPECT_EQ(outcome.kind, row.kind) << row.label;
+    EXPECT_EQ(outcome.message, row.message) << row.label;
+  }
+}
+
+TEST(QuotedText, EscapesWhatIsNotPrintable) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"", "\"\""},
+      {"plain text", "\"plain text\""},
+      {"it's", "\"it's\""},
+      {"\x1b[0m", "\"\\u{1b}[0m\""},
+      {"\xC2\x85 \xC2\xA0", "\"\\u{85} \xC2\xA0\""},  // NEL escaped, no-break space kept
+      {"\xE2\x80\x8B", "\"\\u{200b}\""},              // zero-width space
+      {"\xEF\xBB\xBF", "\"\\u{feff}\""},              // byte-order mark
+      {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},   // emoji stays
+      {"\xFF", "\"\xEF\xBF\xBD\""},                   // invalid byte reads as U+FFFD
+  };
+  for (const auto& [text, quoted] : rows) EXPECT_EQ(quoted_text(text), quoted) << text;
+}
+
+TimeSettings enforced_limits(bool fail_on_excess) {
+  TimeSettings settings;
+  settings.fail_on_excess = fail_on_excess;
+  settings.unit = {50ms, 100ms};
+  settings.integration = {500ms, 1000ms};
+  settings.doctest = {500ms, 1000ms};
+  return settings;
+}
+
+struct TimeRow {
+  const char* label;
+  TestKind kind;
+  bool fail_on_excess;
+  TestEnding ending;
+  std::optional<std::chrono::nanoseconds> time;
+  OutcomeKind expected;
+};
+
+TEST(JudgeOutcome, AppliesTheTimeRuleOnlyToPassedTests) {
+  const TestEnding passed{Kind::Returned, {}};
+  const TestEnding failed{Kind::FailedWithText, "x"};
+  const std::vector<TimeRow> rows = {
+      {"just under critical", TestKind::Integration, true, passed, 999ms, OutcomeKind::Ok},
+      {"at critical", TestKind::Integration, true, passed, 1000ms,
+       OutcomeKind::TimeLimitExceeded},
+      {"report time only", TestKind::Integration, false, passed, 5s, OutcomeKind::Ok},
+      {"failed and slow, enforced", TestKind::Integration, true, failed, 5s,
+       OutcomeKind::Failed},
+      {"failed and slow, reported", TestKind::Integration, false, failed, 5s,
+       OutcomeKind::Failed},
+      {"no time measured", TestKind::Integration, true, passed, std::nullopt, OutcomeKind::Ok},
+      {"unit kind", TestKind::Unit, true, passed, 100ms, OutcomeKind::TimeLimitExceeded},
+      {"documentation kind", TestKind::Documentation, true, passed, 999ms, OutcomeKind::Ok},
+      {"unknown kind under 120 s", TestKind::Unknown, true, passed, 119s, OutcomeKind::Ok},
+      {"unknown kind at 120 s", TestKind::Unknown, true, passed, 120s,
+       OutcomeKind::TimeLimitExceeded},
+  };
+  for (const TimeRow& row : rows) {
+    TestCaseInfo info = info_with(ShouldPanicKind::No);
+    info.test_kind = row.kind;
+    EXPECT_EQ(judge_outcome(info, row.ending, enforced_limits(row.fail_on_excess), row.time).kind,
+              row.expected)
+        << row.label;
+  }
+  EXPECT_EQ(judge_outcome(info_with(ShouldPanicKind::No), passed, std::nullopt, 5s).kind,
+            OutcomeKind::Ok)
+      << "without time settings no limit applies";
+  EXPECT_EQ(judge_outcome(info_with(ShouldPanicKind::Yes), failed, enforced_limits(true), 2s).kind,
+            OutcomeKind::TimeLimitExceeded)
+      << "a should-panic test that met its expectation slowly";
+  EXPECT_EQ(judge_outcome(info_with(ShouldPanicKind::Yes), passed, enforced_limits(true), 2s).kind,
+            OutcomeKind::FailedWithMessage)
+      << "a failed expectation stays as it is";
+}
+
+TEST(AfterThreadEnd, TurnsOnlyOkIntoAFailure) {
+  EXPECT_EQ(after_thread_end(CaseOutcome::ok(), false).kind, OutcomeKind::Ok);
+  const CaseOutcome late = after_thread_end(CaseOutcome::ok(), true);
+  EXPECT_EQ(late.kind, OutcomeKind::FailedWithMessage);
+  EXPECT_EQ(late.message, "panicked after reporting success");
+  EXPECT_EQ(after_thread_end(CaseOutcome::failed(), true).kind, OutcomeKind::Failed);
+  EXPECT_EQ(after_thread_end(CaseOutcome::ignored(), true).kind, OutcomeKind::Ignored);
+  EXPECT_EQ(after_thread_end(CaseOutcome::failed_with("m"), true).message, "m");
+}
+
+// ---- Thread count and stack size ----
+
+TEST(ParseThreadCount, AcceptsOnlyPositiveDecimals) {
+  EXPECT_EQ(parse_thread_count("3"), 3u);
+  EXPECT_EQ(parse_thread_count("+3"), 3u);
+  EXPECT_EQ(parse_thread_count("0012"), 12u);
+  EXPECT_EQ(parse_thread_count("18446744073709551615"), 18446744073709551615u);
+  for (const char* bad : {"0", "", "+", " 3", "3 ", "-3", "++3", "three", "3x",
+                          "18446744073709551616", "99999999999999999999999"}) {
+    EXPECT_EQ(parse_thread_count(bad), std::nullopt) << '"' << bad << '"';
+  }
+}
+
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (value == nullptr) {
+      ::unsetenv(name);
+    } else {
+      ::setenv(name, value, 1);
+    }
+  }
+  ~EnvVar() { ::unsetenv(name_); }
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  const char* name_;
+};
+
+TEST(DefaultThreadCount, ReadsTestThreads) {
+  {
+    const EnvVar threads("TEST_THREADS", "+3");
+    EXPECT_EQ(default_thread_count(), 3u);
+  }
+  const EnvVar threads("TEST_THREADS", nullptr);
+  const unsigned processors = std::thread::hardware_concurrency();
+  EXPECT_EQ(default_thread_count(), processors == 0 ? 1u : processors);
+}
+
+TEST(DefaultThreadCountDeathTest, StopsOnABadValue) {
+  for (const char* bad : {"0", "", " 3", "3 ", "-3", "three", "99999999999999999999999"}) {
+    EXPECT_EXIT(
+        {
+          ::setenv("TEST_THREADS", bad, 1);
+          default_thread_count();
+        },
+        testing::ExitedWithCode(101),
+        "\nthread 'main' \\([0-9]+\\) panicked at .*:\nTEST_THREADS is `" + std::string(bad) +
+            "`, should be a positive integer.\n")
+        << '"' << bad << '"';
+  }
+}
+
+TEST(StackSize, TakesDigitsOrTheDefault) {
+  constexpr std::size_t kDefault = 2 * 1024 * 1024;
+  EXPECT_EQ(stack_size_from(nullptr), kDefault);
+  EXPECT_EQ(stack_size_from("65536"), 65536u);
+  EXPECT_EQ(stack_size_from("+65536"), 65536u);
+  EXPECT_EQ(stack_size_from("0"), 0u);
+  for (const char* bad : {"", "+", "-1", " 1", "1 ", "1k", "99999999999999999999999"}) {
+    EXPECT_EQ(stack_size_from(bad), kDefault) << '"' << bad << '"';
+  }
+}
+
+// ---- run_case and join_case ----
+
+struct Ran {
+  FinishedCase finished;
+  bool had_handle = false;
+};
+
+Ran run_one(const TestEntry& entry, const RunSettings& settings = {}, bool force_ignore = false) {
+  const auto queue = std::make_shared<CompletionQueue>();
+  std::optional<CaseHandle> handle = run_case(entry, 7, force_ignore, settings, queue);
+  Ran ran;
+  ran.had_handle = handle.has_value();
+  ran.finished = queue->pop();
+  join_case(std::move(handle), ran.finished);
+  return ran;
+}
+
+TestEntry test_entry_of(std::string name, TestFn fn) {
+  TestEntry entry;
+  entry.info.name = std::move(name);
+  entry.info.source_path = "tests/sample.cpp";
+  entry.info.start_line = 21;
+  entry.info.start_col = 4;
+  entry.test_fn = fn;
+  return entry;
+}
+
+std::uint64_t os_tid() { return static_cast<std::uint64_t>(::syscall(SYS_gettid)); }
+
+// What a test body saw of its own thread.
+std::atomic<std::uint64_t> seen_tid{0};
+std::string seen_name;      // written by the test thread before its completion
+std::string seen_os_name;   // likewise
+
+constexpr std::string_view kNote =
+    "note: run with `BACKTRACE_MODE=1` environment variable to display a backtrace\n";
+
+// The first failure report of the process ends with the note; later ones do
+// not. Unit tests may run in one process or one each, so either is right.
+std::string without_note(std::string output) {
+  if (output.size() >= kNote.size() &&
+      output.compare(output.size() - kNote.size(), kNote.size(), kNote) == 0) {
+    output.resize(output.size() - kNote.size());
+  }
+  return output;
+}
+
+TestResult print_then_fail() {
+  seen_tid = os_tid();
+  print_out("to stdout\n");
+  print_err("to stderr\n");
+  print_out("again stdout\n");
+  fail("it broke\non two lines", SourceLocation{"tests/where.cpp", 12, 5});
+}
+
+TEST(RunCase, CapturesPrintingAndTheFailureReport) {
+  const Ran ran = run_one(test_entry_of("capture_on_test", print_then_fail));
+  EXPECT_TRUE(ran.had_handle);
+  EXPECT_EQ(ran.finished.id, 7u);
+  EXPECT_EQ(ran.finished.info.name, "capture_on_test");
+  EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed);
+  EXPECT_EQ(ran.finished.exec_time, std::nullopt);
+  EXPECT_EQ(without_note(ran.finished.output),
+            "to stdout\nto stderr\nagain stdout\n"
+            "\nthread 'capture_on_test' (" +
+                std::to_string(seen_tid) +
+                ") panicked at tests/where.cpp:12:5:\n"
+                "it broke\non two lines\n");
+}
+
+TEST(RunCase, WithoutCapturePrintsToTheConsole) {
+  RunSettings settings;
+  settings.no_capture = true;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const Ran ran = run_one(test_entry_of("capture_off_test", print_then_fail), settings);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed);
+  EXPECT_EQ(ran.finished.output, "");
+  EXPECT_EQ(out, "to stdout\nagain stdout\n");
+  EXPECT_EQ(without_note(err), "to stderr\n\nthread 'capture_off_test' (" +
+                                   std::to_string(seen_tid) +
+                                   ") panicked at tests/where.cpp:12:5:\n"
+                                   "it broke\non two lines\n");
+}
+
+TestResult note_names() {
+  seen_name = std::string(current_thread_name());
+  char buffer[64] = {};
+  ::pthread_getname_np(::pthread_self(), buffer, sizeof buffer);
+  seen_os_name = buffer;
+  seen_tid = os_tid();
+  return std::nullopt;
+}
+
+TEST(RunCase, NamesTheWorkerThreadAfterTheTest) {
+  const std::string name = "a_rather_long_test_name_beyond_fifteen_bytes";
+  const Ran ran = run_one(test_entry_of(name, note_names));
+  EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Ok);
+  EXPECT_EQ(seen_name, name);
+  EXPECT_EQ(seen_os_name, name.substr(0, platform::kMaxOsThreadName));
+  EXPECT_NE(seen_tid, os_tid());
+  EXPECT_EQ(current_thread_name(), "main");
+}
+
+TEST(RunCase, CutsTheSystemsNameAtACharacterBoundary) {
+  // 14 ASCII bytes and a two-byte character: the cut at 15 bytes would
+  // split it, so the system's name keeps 14.
+  const Ran ran = run_one(test_entry_of("abcdefghijklmn\xC3\xA9xyz", note_names));
+  EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Ok);
+  EXPECT_EQ(seen_name, "abcdefghijklmn\xC3\xA9xyz");
+  EXPECT_EQ(seen_os_name, "abcdefghijklmn");
+}
+
+std::atomic<int> calls{0};
+
+TestResult count_call() {
+  ++calls;
+  return std::nullopt;
+}
+
+TEST(RunCase, IgnoredTestsFinishAtOnceWithoutAThread) {
+  TestEntry ignored = test_entry_of("ignored_test", count_call);
+  ignored.info.ignore = true;
+  RunSettings timed;
+  timed.time_settings = enforced_limits(false);
+  calls = 0;
+  for (const auto& [entry, force] : {std::pair{ignored, false},
+                                     std::pair{test_entry_of("forced", count_call), true}}) {
+    const auto queue = std::make_shared<CompletionQueue>();
+    const std::optional<CaseHandle> handle = run_case(entry, 3, force, timed, queue);
+    EXPECT_FALSE(handle.has_value());
+    // Already on the queue when run_case returns.
+    const std::optional<FinishedCase> finished =
+        queue->pop_until(std::chrono::steady_clock::now());
+    ASSERT_TRUE(finished.has_value());
+    EXPECT_EQ(finished->outcome.kind, OutcomeKind::Ignored);
+    EXPECT_EQ(finished->exec_time, std::nullopt);
+    EXPECT_EQ(finished->output, "");
+    EXPECT_EQ(finished->id, 3u);
+  }
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(RunCase, MeasuresTimeOnlyWithTimeSettings) {
+  RunSettings timed;
+  timed.time_settings = enforced_limits(false);
+  const Ran with = run_one(test_entry_of("timed", count_call), timed);
+  ASSERT_TRUE(with.finished.exec_time.has_value());
+  EXPECT_GE(with.finished.exec_time->count(), 0);
+  EXPECT_EQ(run_one(test_entry_of("untimed", count_call)).finished.exec_time, std::nullopt);
+}
+
+TestResult spawn_printers() {
+  print_out("parent\n");
+  std::thread child = spawn_thread([] {
+    print_out("child\n");
+    std::thread grandchild = spawn_thread([] { print_err("grandchild\n"); });
+    grandchild.join();
+  });
+  child.join();
+  print_out("parent again\n");
+  return std::nullopt;
+}
+
+TEST(RunCase, ThreadsStartedByTheTestInheritItsCapture) {
+  const Ran ran = run_one(test_entry_of("spawner", spawn_printers));
+  EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Ok);
+  EXPECT_EQ(ran.finished.output, "parent\nchild\ngrandchild\nparent again\n");
+}
+
+struct Custom {
+  int code;
+};
+
+TestResult throw_int() { throw 42; }
+TestResult throw_custom() { throw Custom{1}; }
+TestResult throw_string() { throw std::string("a thrown string"); }
+TestResult throw_runtime_error() { throw std::runtime_error("runtime trouble"); }
+TestResult return_message() { return "returned trouble"; }
+int three() { return 3; }
+TestResult return_nonzero() { return test_entry<three>(); }
+
+// Only the runner's own failure and standard exceptions carry text; a thrown
+// string is a value like any other.
+std::string platform_string_type() {
+  try {
+    throw std::string();
+  } catch (...) {
+    return platform::current_exception_type_name();
+  }
+}
+
+struct ThrowRow {
+  const char* name;
+  TestFn fn;
+  std::string report;  // the failure report's message line, empty for none
+};
+
+TEST(RunCase, AnythingThrownFailsOnlyTheTest) {
+  const std::vector<ThrowRow> rows = {
+      {"throws_int", throw_int, "thrown value of type `int`"},
+      {"throws_custom", throw_custom, "thrown value of type `runner::(anonymous namespace)::Custom`"},
+      {"throws_string", throw_string,
+       "thrown value of type `" + platform_string_type() + "`"},
+      {"throws_runtime_error", throw_runtime_error, "runtime trouble"},
+      {"returns_message", return_message, ""},
+      {"returns_nonzero", return_nonzero, ""},
+  };
+  for (const ThrowRow& row : rows) {
+    const Ran ran = run_one(test_entry_of(row.name, row.fn));
+    EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed) << row.name;
+    if (row.report.empty()) {
+      EXPECT_EQ(ran.finished.output, "") << row.name << ": a returned failure has no report";
+    } else {
+      // Thrown values other than the runner's own failure are placed at the
+      // test's registered position.
+      const std::string expected_tail = ") panicked at tests/sample.cpp:21:4:\n" + row.report + "\n";
+      const std::string output = without_note(ran.finished.output);
+      EXPECT_TRUE(output.starts_with("\nthread '" + std::string(row.name) + "' ("))
+          << row.name << ":\n" << output;
+      EXPECT_TRUE(output.ends_with(expected_tail)) << row.name << ":\n" << output;
+    }
+  }
+}
+
+TEST(RunCase, JudgesThrownAndReturnedPayloadsAgainstTheExpectedText) {
+  struct Row {
+    TestFn fn;
+    const char* expected_text;
+    OutcomeKind kind;
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {throw_runtime_error, "trouble", OutcomeKind::Ok, ""},
+      {return_message, "returned", OutcomeKind::Ok, ""},
+      {print_then_fail, "on two", OutcomeKind::Ok, ""},
+      {throw_int, "trouble", OutcomeKind::FailedWithMessage,
+       "expected panic with string value,\n found non-string value: `int`\n"
+       "     expected substring: \"trouble\""},
+      {return_message, "nowhere", OutcomeKind::FailedWithMessage,
+       "panic did not contain expected string\n      panic message: \"returned trouble\"\n"
+       " expected substring: \"nowhere\""},
+  };
+  for (const Row& row : rows) {
+    TestEntry entry = test_entry_of("should_panic_with_text", row.fn);
+    entry.info.should_panic = {ShouldPanicKind::YesWithText, row.expected_text};
+    const CaseOutcome outcome = run_one(entry).finished.outcome;
+    EXPECT_EQ(outcome.kind, row.kind) << row.expected_text;
+    EXPECT_EQ(outcome.message, row.message) << row.expected_text;
+  }
+}
+
+TestResult end_own_thread() {
+  print_out("before the end\n");
+  ::pthread_exit(nullptr);
+}
+
+TEST(RunCase, ATestThatEndsItsThreadStillCompletes) {
+  const Ran ran = run_one(test_entry_of("ends_thread", end_own_thread));
+  EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::FailedWithMessage);
+  EXPECT_EQ(ran.finished.outcome.message, "the test ended its thread before it returned");
+  EXPECT_EQ(ran.finished.output, "before the end\n");
+}
+
+std::atomic<bool> release_worker{false};
+
+TestResult wait_for_release() {
+  while (!release_worker) std::this_thread::sleep_for(1ms);
+  return std::nullopt;
+}
+
+TEST(RunCase, AnAbandonedWorkerKeepsTheQueueUntilItHasHandedOver) {
+  release_worker = false;
+  auto queue = std::make_shared<CompletionQueue>();
+  const std::weak_ptr<CompletionQueue> watch = queue;
+  {
+    // Dropped unjoined, as when --fail-fast ends the run early.
+    const std::optional<CaseHandle> handle =
+        run_case(test_entry_of("abandoned", wait_for_release), 0, false, RunSettings{}, queue);
+    ASSERT_TRUE(handle.has_value());
+  }
+  queue.reset();
+  EXPECT_FALSE(watch.expired());
+  release_worker = true;
+  while (!watch.expired()) std::this_thread::sleep_for(1ms);
+}
+
+TEST(CompletionQueue, DeliversInArrivalOrderFromManyThreads) {
+  const auto queue = std::make_shared<CompletionQueue>();
+  EXPECT_EQ(queue->pop_until(std::chrono::steady_clock::now() + 1ms), std::nullopt);
+  constexpr int kProducers = 4;
+  constexpr int kEach = 100;
+  std::vector<std::thread> producers;
+  for (int p = 0; p < kProducers; ++p) {
+    producers.emplace_back([&queue, p] {
+      for (int i = 0; i < kEach; ++i) {
+        auto node = std::make_unique<CompletionQueue::Node>();
+        node->finished.id = static_cast<std::size_t>(p * kEach + i);
+        queue->push(std::move(node));
+      }
+    });
+  }
+  std::vector<std::size_t> next(kProducers, 0);
+  for (int n = 0; n < kProducers * kEach; ++n) {
+    const std::size_t id = queue->pop().id;
+    const std::size_t producer = id / kEach;
+    EXPECT_EQ(id % kEach, next[producer]) << "each producer's completions keep their order";
+    ++next[producer];
+  }
+  for (std::thread& producer : producers) producer.join();
+}
+
+// ---- Benchmarks ----
+
+std::atomic<int> routine_runs{0};
+std::atomic<std::uint64_t> bench_tid{0};
+
+void counted_bench(Bencher& bencher) {
+  bench_tid = os_tid();
+  bencher.set_bytes(1024);
+  bencher.iter([] { return ++routine_runs; });
+}
+
+TEST(RunCase, ABenchmarkRunAsATestRunsItsRoutineOnce) {
+  TestEntry entry;
+  entry.info.name = "bench_as_test";
+  entry.kind = EntryKind::BenchAsTest;
+  entry.bench_fn = counted_bench;
+  routine_runs = 0;
+  const Ran ran = run_one(entry);
+  EXPECT_TRUE(ran.had_handle);
+  EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Ok);
+  EXPECT_EQ(routine_runs, 1);
+}
+
+TEST(RunCase, ABenchmarkUnderBenchIsMeasuredOnTheCallingThread) {
+  TestEntry entry;
+  entry.info.name = "bench_measured";
+  entry.kind = EntryKind::BenchFn;
+  entry.bench_fn = counted_bench;
+  RunSettings settings;
+  settings.bench_mode = true;
+  settings.time_settings = enforced_limits(true);
+  routine_runs = 0;
+  const Ran ran = run_one(entry, settings);
+  EXPECT_FALSE(ran.had_handle);
+  EXPECT_EQ(bench_tid, os_tid());
+  EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Benchmarked);
+  EXPECT_EQ(ran.finished.exec_time, std::nullopt);
+  EXPECT_GT(routine_runs, 50);
+  const BenchFigures& figures = ran.finished.outcome.bench;
+  EXPECT_GT(figures.median, 0);
+  EXPECT_GE(figures.deviation, 0);
+  EXPECT_GE(figures.sum, figures.median);
+  EXPECT_EQ(figures.mb_per_second,
+            1024 * 1000 / std::max<std::uint64_t>(static_cast<std::uint64_t>(figures.median), 1));
+}
+
+void failing_bench(Bencher& bencher) {
+  bencher.iter([] { fail("bench broke", SourceLocation{"b.cpp", 1, 2}); });
+}
+
+TEST(RunCase, AFailingBenchmarkUnderBenchFails) {
+  TestEntry entry;
+  entry.info.name = "bench_failing";
+  entry.kind = EntryKind::BenchFn;
+  entry.bench_fn = failing_bench;
+  RunSettings settings;
+  settings.bench_mode = true;
+  const Ran ran = run_one(entry, settings);
+  EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed);
+  EXPECT_EQ(without_note(ran.finished.output),
+            "\nthread 'main' (" + std::to_string(os_tid()) +
+                ") panicked at b.cpp:1:2:\nbench broke\n");
+}
+
+// ---- Death tests: process-wide settings read once ----
+
+class RunCaseDeathTest : public testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(RunCaseDeathTest, OnlyTheFirstFailureReportCarriesTheNote) {
+  EXPECT_EXIT(
+      {
+        ::unsetenv("BACKTRACE_MODE");
+        const std::string first = run_one(test_entry_of("first", print_then_fail)).finished.output;
+        const std::string second =
+            run_one(test_entry_of("second", print_then_fail)).finished.output;
+        const bool ok = first.ends_with(kNote) && !second.ends_with(kNote) &&
+                        second.ends_with("it broke\non two lines\n");
+        std::_Exit(ok ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(RunCaseDeathTest, FullBacktraceModeAddsATrace) {
+  EXPECT_EXIT(
+      {
+        ::setenv("BACKTRACE_MODE", "full", 1);
+        const std::string output =
+            run_one(test_entry_of("traced", print_then_fail)).finished.output;
+        std::_Exit(output.find("it broke\non two lines\nstack backtrace:\n") != std::string::npos
+                       ? 0
+                       : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(RunCaseDeathTest, ARefusedThreadRunsTheTestOnTheCallingThread) {
+  EXPECT_EXIT(
+      {
+        // No system can map a stack this large: the thread is refused with
+        // "would block".
+        ::setenv("THREAD_MIN_STACK", "1000000000000000000", 1);
+        const Ran ran = run_one(test_entry_of("on_caller", note_names));
+        const bool ok = !ran.had_handle && ran.finished.outcome.kind == OutcomeKind::Ok &&
+                        seen_tid == os_tid() && seen_name == "main";
+        std::_Exit(ok ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(RunCaseDeathTest, OtherSpawnErrorsStopTheRunner) {
+  EXPECT_EXIT(stop_for_spawn_error(std::error_code(EPERM, std::system_category())),
+              testing::ExitedWithCode(101),
+              "\nthread 'main' \\([0-9]+\\) panicked at .*:\nfailed to spawn thread to run test: "
+              "Operation not permitted \\(os error 1\\)\n");
+}
+
+}  // namespace
+}  // namespace runner

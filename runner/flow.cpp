@@ -1,0 +1,368 @@
+#include "runner/flow.hpp"
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+
+#include "runner/console_output.hpp"
+#include "runner/console_reports.hpp"
+#include "runner/execution.hpp"
+#include "runner/exit_status.hpp"
+#include "runner/failure_report.hpp"
+#include "runner/io_error.hpp"
+#include "runner/log_file.hpp"
+#include "runner/machine_reports.hpp"
+#include "runner/number_forms.hpp"
+#include "runner/platform/console.hpp"
+#include "runner/platform/signals.hpp"
+#include "runner/selection.hpp"
+#include "runner/terminate_hook.hpp"
+
+namespace runner {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kLongRunning = std::chrono::seconds(60);
+
+// A report and the output it writes to, created together for one flow.
+struct Report {
+  std::unique_ptr<Output> output;
+  std::unique_ptr<ReportSink> sink;
+};
+
+Report make_listing_report() {
+  Report report{std::make_unique<PlainConsoleOutput>(), nullptr};
+  // A junit listing uses pretty: the document only describes runs.
+  report.sink = make_pretty_report(*report.output, PrettyConfig{});
+  return report;
+}
+
+Report make_run_report(const RunSettings& settings, std::size_t width, std::size_t concurrency) {
+  const bool colored = use_color(settings);
+  const auto make_stdout = [](bool with_color) { return make_console_output(with_color); };
+  const auto make_plain_stdout = [] { return std::make_unique<PlainConsoleOutput>(); };
+  const bool multithreaded = concurrency > 1;
+  switch (settings.format) {
+    case ReportFormat::Pretty: {
+      Report report{make_stdout(colored), nullptr};
+      report.sink = make_pretty_report(
+          *report.output, PrettyConfig{width, multithreaded, settings.time_settings});
+      return report;
+    }
+    case ReportFormat::Terse: {
+      Report report{make_stdout(colored), nullptr};
+      report.sink = make_terse_report(*report.output, TerseConfig{width, multithreaded});
+      return report;
+    }
+    case ReportFormat::Json: {
+      Report report{make_plain_stdout(), nullptr};
+      report.sink = make_json_report(*report.output);
+      return report;
+    }
+    case ReportFormat::Junit: {
+      Report report{make_plain_stdout(), nullptr};
+      report.sink = make_junit_report(*report.output);
+      return report;
+    }
+  }
+  fatal_stop("internal error: unknown report format");
+}
+
+std::error_code open_log(const RunSettings& settings, std::optional<LogFile>& log) {
+  if (!settings.logfile) return {};
+  return LogFile::create(*settings.logfile, log);
+}
+
+std::string_view kind_text(EntryKind kind) {
+  return kind == EntryKind::TestFn ? "test" : "benchmark";
+}
+
+// One run's state on the main thread: the report, the tally, the log, and
+// the tests' descriptors by id for the reports that come later.
+class Run {
+ public:
+  Run(const RunSettings& settings, ReportSink& report, RunTally& tally)
+      : settings_(settings), report_(report), tally_(tally),
+        queue_(std::make_shared<CompletionQueue>()), by_id_(tally.total, nullptr) {}
+
+  // The run ends early under --fail-fast when this turns true.
+  bool stopped() const { return stopped_; }
+
+  std::error_code run_serial(const std::vector<NumberedEntry>& tests);
+  std::error_code run_parallel(const std::vector<NumberedEntry>& tests, std::size_t concurrency);
+  std::error_code run_benchmarks(const std::vector<NumberedEntry>& benchmarks);
+
+ private:
+  std::optional<CaseHandle> start(const NumberedEntry& test, bool force_ignore);
+  std::error_code handle_result(const FinishedCase& done);
+  void note_fail_fast(const FinishedCase& done);
+
+  const RunSettings& settings_;
+  ReportSink& report_;
+  RunTally& tally_;
+  std::shared_ptr<CompletionQueue> queue_;
+  std::vector<const NumberedEntry*> by_id_;  // indexed by test id
+  bool stopped_ = false;
+};
+
+std::optional<CaseHandle> Run::start(const NumberedEntry& test, bool force_ignore) {
+  by_id_[test.id] = &test;
+  return run_case(test.entry, test.id, force_ignore, settings_, queue_);
+}
+
+void Run::note_fail_fast(const FinishedCase& done) {
+  if (settings_.fail_fast && done.outcome.is_failure()) stopped_ = true;
+}
+
+std::error_code Run::run_serial(const std::vector<NumberedEntry>& tests) {
+  for (const NumberedEntry& test : tests) {
+    if (std::error_code error = report_.on_test_start(test.entry.info, test.entry.kind)) return error;
+    std::optional<CaseHandle> handle = start(test, !settings_.tests_enabled);
+    FinishedCase done = queue_->pop();
+    join_case(std::move(handle), done);
+    if (std::error_code error = handle_result(done)) return error;
+    note_fail_fast(done);
+    if (stopped_) return {};
+  }
+  return {};
+}
+
+std::error_code Run::run_parallel(const std::vector<NumberedEntry>& tests,
+                                  std::size_t concurrency) {
+  std::unordered_map<std::size_t, std::optional<CaseHandle>> running;
+  std::deque<std::pair<std::size_t, Clock::time_point>> deadlines;
+  std::size_t next = 0;
+  while (next < tests.size() || !running.empty()) {
+    while (running.size() < concurrency && next < tests.size()) {
+      const NumberedEntry& test = tests[next++];
+      if (std::error_code error = report_.on_test_start(test.entry.info, test.entry.kind)) return error;
+      running.emplace(test.id, start(test, !settings_.tests_enabled));
+      deadlines.emplace_back(test.id, Clock::now() + kLongRunning);
+    }
+
+    std::optional<FinishedCase> done;
+    while (!done) {
+      done = deadlines.empty() ? std::optional(queue_->pop())
+                               : queue_->pop_until(deadlines.front().second);
+      const auto now = Clock::now();
+      while (!deadlines.empty() && deadlines.front().second <= now) {
+        const std::size_t id = deadlines.front().first;
+        deadlines.pop_front();
+        if (!running.contains(id)) continue;
+        if (std::error_code error = report_.on_timeout(by_id_[id]->entry.info)) return error;
+      }
+    }
+
+    auto it = running.find(done->id);
+    std::optional<CaseHandle> handle = std::move(it->second);
+    running.erase(it);
+    join_case(std::move(handle), *done);
+    if (std::error_code error = handle_result(*done)) return error;
+    note_fail_fast(*done);
+    // Tests still running are left to run: dropping their handles detaches
+    // them, their completions are never taken, and the process ends without
+    // waiting for them.
+    if (stopped_) return {};
+  }
+  return {};
+}
+
+std::error_code Run::run_benchmarks(const std::vector<NumberedEntry>& benchmarks) {
+  for (const NumberedEntry& bench : benchmarks) {
+    if (std::error_code error = report_.on_test_start(bench.entry.info, bench.entry.kind)) return error;
+    std::optional<CaseHandle> handle = start(bench, false);
+    FinishedCase done = queue_->pop();
+    join_case(std::move(handle), done);
+    if (std::error_code error = handle_result(done)) return error;
+  }
+  return {};
+}
+
+std::error_code Run::handle_result(const FinishedCase& done) {
+  const EntryKind kind = by_id_[done.id]->entry.kind;
+  if (tally_.log_file != nullptr) {
+    std::string line = log_result_text(done.info, done.outcome) + " " + done.info.name;
+    if (done.exec_time) line += " <" + fixed_seconds(*done.exec_time, 3) + "s>";
+    if (std::error_code error = tally_.log_file->write_line(line)) return error;
+  }
+  if (std::error_code error = 
+      report_.on_result(done.info, kind, done.outcome, done.exec_time, done.output, tally_)) return error;
+  switch (done.outcome.kind) {
+    case OutcomeKind::Ok:
+      ++tally_.passed;
+      tally_.successes.push_back({done.info, done.output});
+      break;
+    case OutcomeKind::Failed:
+      ++tally_.failed;
+      tally_.failures.push_back({done.info, done.output});
+      break;
+    case OutcomeKind::FailedWithMessage:
+      ++tally_.failed;
+      tally_.failures.push_back({done.info, done.output + "note: " + done.outcome.message});
+      break;
+    case OutcomeKind::Ignored:
+      ++tally_.ignored;
+      tally_.ignores.push_back({done.info, done.output});
+      break;
+    case OutcomeKind::Benchmarked:
+      ++tally_.measured;
+      break;
+    case OutcomeKind::TimeLimitExceeded:
+      ++tally_.failed;
+      tally_.time_failures.push_back({done.info, done.output});
+      break;
+  }
+  return {};
+}
+
+std::size_t concurrency_of(const RunSettings& settings) {
+  return settings.test_threads ? *settings.test_threads : default_thread_count();
+}
+
+// Ends the process for an I/O error of a listing or a run.
+[[noreturn]] void exit_with_io_error(std::error_code error) {
+  // The process ends with 101 either way; a failed write of the line has
+  // nowhere else to go.
+  (void)platform::write_stderr("error: io error when listing tests: " + io_error_detail(error) +
+                               "\n");
+  exit_process(kExitFailure);
+}
+
+void check_entry_kinds(const std::vector<TestEntry>& entries) {
+  for (const TestEntry& entry : entries) {
+    const bool test = entry.kind == EntryKind::TestFn && entry.test_fn != nullptr;
+    const bool bench = entry.kind == EntryKind::BenchFn && entry.bench_fn != nullptr;
+    if (!test && !bench) {
+      fatal_stop("internal error: the table entry '" + entry.info.name +
+                 "' is neither a test function nor a benchmark function");
+    }
+  }
+}
+
+}  // namespace
+
+std::size_t name_width(const std::vector<TestEntry>& entries) {
+  std::size_t best_key = 0;
+  const TestEntry* widest = nullptr;
+  for (const TestEntry& entry : entries) {
+    const std::size_t key = entry.kind == EntryKind::BenchFn ? entry.info.name.size() : 0;
+    if (widest == nullptr || key >= best_key) {
+      best_key = key;
+      widest = &entry;
+    }
+  }
+  return widest == nullptr ? 0 : widest->info.name.size();
+}
+
+std::string log_result_text(const TestCaseInfo& info, const CaseOutcome& outcome) {
+  switch (outcome.kind) {
+    case OutcomeKind::Ok: return "ok";
+    case OutcomeKind::Failed: return "failed";
+    case OutcomeKind::FailedWithMessage: return "failed: " + outcome.message;
+    case OutcomeKind::Ignored:
+      return info.ignore_message ? "ignored: " + *info.ignore_message : "ignored";
+    case OutcomeKind::Benchmarked: return bench_text(outcome.bench);
+    case OutcomeKind::TimeLimitExceeded: return "failed (time limit exceeded)";
+  }
+  return "failed";
+}
+
+std::error_code list_flow(const RunSettings& settings, const std::vector<TestEntry>& entries) {
+  Report report = make_listing_report();
+  std::optional<LogFile> log;
+  if (std::error_code error = open_log(settings, log)) return error;
+  DiscoveryTally tally;
+  tally.log_file = log ? &*log : nullptr;
+  if (std::error_code error = report.sink->on_discovery_start()) return error;
+  for (const TestEntry& entry : select_entries(settings, entries)) {
+    if (entry.kind == EntryKind::TestFn) {
+      ++tally.tests;
+    } else {
+      ++tally.benchmarks;
+    }
+    if (entry.info.ignore) ++tally.ignored;
+    if (std::error_code error = report.sink->on_test_discovered(entry.info, kind_text(entry.kind))) return error;
+    if (!log) continue;
+    const std::string line = std::string(kind_text(entry.kind)) + " " + entry.info.name;
+    if (std::error_code error = log->write_line(line)) return error;
+  }
+  return report.sink->on_discovery_finish(tally);
+}
+
+RunVerdict run_flow(const RunSettings& settings, const std::vector<TestEntry>& entries) {
+  const std::size_t concurrency = concurrency_of(settings);
+  Report report = make_run_report(settings, name_width(entries), concurrency);
+  std::optional<LogFile> log;
+  if (std::error_code error = open_log(settings, log)) return {error, false};
+
+  RunTally tally;
+  tally.log_file = log ? &*log : nullptr;
+  tally.show_output = settings.show_output;
+  const auto started = Clock::now();
+
+  std::vector<TestEntry> selected = select_entries(settings, entries);
+  if (!settings.bench_mode) convert_benchmarks(selected);
+  std::vector<NumberedEntry> tests;
+  std::vector<NumberedEntry> benchmarks;
+  for (std::size_t id = 0; id < selected.size(); ++id) {
+    auto& list = selected[id].kind == EntryKind::BenchFn ? benchmarks : tests;
+    list.push_back({id, std::move(selected[id])});
+  }
+  tally.filtered_out = entries.size() - selected.size();
+
+  const std::optional<std::uint64_t> seed = pick_shuffle_seed(settings);
+  tally.total = selected.size();
+  if (std::error_code error = report.sink->on_run_start(tally.total, seed)) return {error, false};
+  if (seed) shuffle_entries(*seed, tests);
+
+  Run run(settings, *report.sink, tally);
+  std::error_code error =
+      concurrency == 1 ? run.run_serial(tests) : run.run_parallel(tests, concurrency);
+  if (!error && settings.bench_mode && !run.stopped()) error = run.run_benchmarks(benchmarks);
+  if (error) return {error, false};
+
+  tally.exec_time = Clock::now() - started;
+  const std::size_t counted = tally.passed + tally.failed + tally.ignored + tally.measured;
+  if (!settings.fail_fast && counted != tally.total) {
+    fatal_stop("internal error: " + std::to_string(counted) + " results counted for " +
+               std::to_string(tally.total) + " tests");
+  }
+  return report.sink->on_run_finish(tally);
+}
+
+void run_test_table(std::span<const TestEntry> table, int argc, char** argv) {
+  // A closed standard output must come back as a write error, not end the
+  // process by a signal.
+  platform::ignore_broken_pipe();
+
+  std::vector<std::string> arguments(argv, argv + argc);
+  const std::vector<TestEntry> entries(table.begin(), table.end());
+  check_entry_kinds(entries);
+
+  ParseOutcome parsed = parse_run_settings(arguments);
+  if (std::holds_alternative<HelpShown>(parsed)) return;
+  if (const auto* option_error = std::get_if<OptionError>(&parsed)) {
+    // The process ends with 101 either way.
+    (void)platform::write_stderr("error: " + option_error->text + "\n");
+    exit_process(kExitFailure);
+  }
+  const RunSettings& settings = std::get<RunSettings>(parsed);
+
+  if (settings.list) {
+    if (std::error_code error = list_flow(settings, entries)) exit_with_io_error(error);
+    return;
+  }
+
+  if (!settings.no_capture) install_terminate_hook();
+  const RunVerdict verdict = run_flow(settings, entries);
+  remove_terminate_hook();
+  if (verdict.error) exit_with_io_error(verdict.error);
+  if (!verdict.success) exit_process(kExitFailure);
+}
+
+}  // namespace runner

@@ -1,0 +1,33 @@
+// The runner's spine: from the table and the arguments to the exit status,
+// through a listing or a run that reports every event to a ReportSink.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "runner/outcome.hpp"
+#include "runner/report.hpp"
+#include "runner/runner.hpp"
+#include "runner/settings.hpp"
+
+namespace runner {
+
+// Lists the selected entries.
+std::error_code list_flow(const RunSettings& settings, const std::vector<TestEntry>& entries);
+
+// Runs the selected entries; the verdict is an I/O error or whether no test
+// failed.
+RunVerdict run_flow(const RunSettings& settings, const std::vector<TestEntry>& entries);
+
+// The width that console reports pad benchmark names to: the name length of
+// the last entry among those with the greatest key, where a benchmark
+// function's key is its name length and every other entry's is 0.
+std::size_t name_width(const std::vector<TestEntry>& entries);
+
+// The log file's text for a finished test, before the name: "ok",
+// "failed: <message>", "ignored: <reason>", ...
+std::string log_result_text(const TestCaseInfo& info, const CaseOutcome& outcome);
+
+}  // namespace runner

@@ -1,0 +1,22 @@
+#include "runner/log_file.hpp"
+
+#include <cerrno>
+
+namespace runner {
+
+std::error_code LogFile::create(const std::string& path, std::optional<LogFile>& into) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return {errno, std::system_category()};
+  into.emplace(LogFile(file));
+  return {};
+}
+
+std::error_code LogFile::write_line(std::string_view line) {
+  errno = 0;
+  const bool written = std::fwrite(line.data(), 1, line.size(), file_.get()) == line.size() &&
+                       std::fputc('\n', file_.get()) != EOF && std::fflush(file_.get()) == 0;
+  if (written) return {};
+  return {errno != 0 ? errno : EIO, std::system_category()};
+}
+
+}  // namespace runner

@@ -1,0 +1,102 @@
+// What the tests of the JSON and JUnit reports share: an output that records
+// each write, descriptors and tallies made in one line, and a byte-exact
+// comparison that says where two texts part.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "runner/report.hpp"
+
+namespace runner::report_testing {
+
+class RecordingOutput final : public Output {
+ public:
+  std::error_code write(std::string_view bytes) override {
+    if (failing_) return failing_;
+    writes.emplace_back(bytes);
+    return {};
+  }
+  std::error_code write_colored(std::string_view bytes, Color) override { return write(bytes); }
+
+  // Every write from now on fails with `error`.
+  void fail_with(std::error_code error) { failing_ = error; }
+
+  std::string all() const {
+    std::string joined;
+    for (const std::string& piece : writes) joined += piece;
+    return joined;
+  }
+
+  std::vector<std::string> writes;
+
+ private:
+  std::error_code failing_;
+};
+
+inline TestCaseInfo test_info(std::string name, TestKind kind = TestKind::Integration) {
+  TestCaseInfo info;
+  info.name = std::move(name);
+  info.test_kind = kind;
+  info.source_path = "tests\\golden_vesk.cpp";
+  return info;
+}
+
+inline TestCaseInfo ignored_info(std::string name, std::optional<std::string> message) {
+  TestCaseInfo info = test_info(std::move(name));
+  info.ignore = true;
+  info.ignore_message = std::move(message);
+  return info;
+}
+
+inline RunTally tally_of(std::size_t total, std::size_t passed, std::size_t failed,
+                         std::size_t ignored) {
+  RunTally tally;
+  tally.total = total;
+  tally.passed = passed;
+  tally.failed = failed;
+  tally.ignored = ignored;
+  return tally;
+}
+
+// Shows a text with its control bytes visible, for failure messages.
+inline std::string visible(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\n') {
+      shown += "\\n";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789abcdef";
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0x0F];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+// Compares two texts byte for byte; on a difference says at which byte they
+// part and shows both around it.
+inline ::testing::AssertionResult same_bytes(std::string_view actual, std::string_view expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  const auto parted = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  const auto at = static_cast<std::size_t>(parted.first - actual.begin());
+  const std::size_t from = at > 40 ? at - 40 : 0;
+  return ::testing::AssertionFailure()
+         << "texts part at byte " << at << " (actual " << actual.size() << " bytes, expected "
+         << expected.size() << ")\n  actual:   ..." << visible(actual.substr(from, 100))
+         << "\n  expected: ..." << visible(expected.substr(from, 100))
+         << "\n  whole actual:   " << visible(actual)
+         << "\n  whole expected: " << visible(expected);
+}
+
+}  // namespace runner::report_testing

@@ -1,0 +1,237 @@
+// The JUnit document: the declaration when the run starts, the results kept
+// until the run finishes, because the suite element that encloses them
+// carries the totals.
+//
+// A result is kept as the testcase fragment it will be written as, made when
+// it arrives: that is the one copy of a test's output the report has to
+// hold, where keeping the raw output would mean a second copy at the end.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "runner/machine_reports.hpp"
+#include "runner/number_forms.hpp"
+#include "runner/report_escaping.hpp"
+#include "runner/text.hpp"
+
+namespace runner {
+namespace {
+
+// Fragments are gathered into writes of about this size; a larger one is
+// written on its own rather than copied.
+constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
+
+struct ShownName {
+  std::string class_name;
+  std::string test_name;
+};
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+bool is_continuation(char byte) { return (static_cast<std::uint8_t>(byte) & 0xC0) == 0x80; }
+
+// The code point of the valid UTF-8 sequence `sequence`.
+char32_t code_point(std::string_view sequence) {
+  const auto lead = static_cast<std::uint8_t>(sequence[0]);
+  if (sequence.size() == 1) return lead;
+  char32_t value = lead & (0x7F >> sequence.size());
+  for (std::size_t i = 1; i < sequence.size(); ++i) {
+    value = (value << 6) | (static_cast<std::uint8_t>(sequence[i]) & 0x3F);
+  }
+  return value;
+}
+
+// `text` is valid UTF-8.
+std::string_view trim_white_space(std::string_view text) {
+  while (!text.empty()) {
+    std::size_t length = 1;
+    while (length < text.size() && is_continuation(text[length])) ++length;
+    if (!is_white_space(code_point(text.substr(0, length)))) break;
+    text.remove_prefix(length);
+  }
+  while (!text.empty()) {
+    std::size_t start = text.size() - 1;
+    while (start > 0 && is_continuation(text[start])) --start;
+    if (!is_white_space(code_point(text.substr(start)))) break;
+    text.remove_suffix(text.size() - start);
+  }
+  return text;
+}
+
+// A documentation test is named "<where> - <what>". One whose name does not
+// split at " - " into exactly two parts is shown like an integration test:
+// class name "documentation", test name the whole name.
+ShownName documentation_name(const std::string& name) {
+  constexpr std::string_view kSeparator = " - ";
+  const std::string text = decode_utf8_lossy(name);
+  const std::size_t split = text.find(kSeparator);
+  if (split == std::string::npos ||
+      text.find(kSeparator, split + kSeparator.size()) != std::string::npos) {
+    return {"documentation", name};
+  }
+  const std::string_view view = text;
+  return {std::string(trim_white_space(view.substr(0, split))),
+          std::string(trim_white_space(view.substr(split + kSeparator.size())))};
+}
+
+ShownName shown_name(const TestCaseInfo& info) {
+  switch (info.test_kind) {
+    case TestKind::Unit: {
+      // The last separator of a split from the left: "a:::b" is "a" and ":b".
+      std::size_t last = std::string::npos;
+      for (std::size_t at = info.name.find("::"); at != std::string::npos;
+           at = info.name.find("::", at + 2)) {
+        last = at;
+      }
+      if (last == std::string::npos) return {"crate", info.name};
+      return {info.name.substr(0, last), info.name.substr(last + 2)};
+    }
+    case TestKind::Integration: return {"integration", info.name};
+    case TestKind::Documentation: return documentation_name(info.name);
+    case TestKind::Unknown: break;
+  }
+  return {"unknown", info.name};
+}
+
+void append_testcase_start(std::string& out, const ShownName& name, std::string_view class_prefix,
+                           std::string_view time) {
+  out += "<testcase classname=\"";
+  out += class_prefix;
+  append_xml_attribute(out, name.class_name);
+  out += "\" name=\"";
+  append_xml_attribute(out, name.test_name);
+  out += "\" time=\"";
+  out += time;
+  out += '"';
+}
+
+void append_system_out(std::string& out, std::string_view output) {
+  out += "<system-out>";
+  append_junit_cdata(out, output);
+  out += "</system-out>";
+}
+
+// The fragment of one result; nothing for an ignored test.
+void append_testcase(std::string& out, const TestCaseInfo& info, const CaseOutcome& outcome,
+                     std::chrono::nanoseconds duration, std::string_view output, bool show_output) {
+  if (outcome.kind == OutcomeKind::Ignored) return;
+  const ShownName name = shown_name(info);
+  if (outcome.kind == OutcomeKind::Benchmarked) {
+    // The time of a benchmark is the sum of its samples in nanoseconds.
+    append_testcase_start(out, name, "benchmark::", shortest_decimal(outcome.bench.sum));
+    out += " />";
+    return;
+  }
+  append_testcase_start(out, name, "", shortest_decimal(duration_seconds(duration)));
+  switch (outcome.kind) {
+    case OutcomeKind::Ok:
+      if (output.empty() || !show_output) {
+        out += "/>";
+        return;
+      }
+      out += '>';
+      append_system_out(out, output);
+      break;
+    case OutcomeKind::TimeLimitExceeded:
+      // The output of a test that ran too long is never shown.
+      out += "><failure type=\"timeout\"/>";
+      break;
+    case OutcomeKind::FailedWithMessage:
+      out += "><failure message=\"";
+      append_xml_attribute(out, outcome.message);
+      out += "\" type=\"assert\"/>";
+      if (!output.empty()) append_system_out(out, output);
+      break;
+    case OutcomeKind::Failed:
+    case OutcomeKind::Ignored:
+    case OutcomeKind::Benchmarked:
+      out += "><failure type=\"assert\"/>";
+      if (!output.empty()) append_system_out(out, output);
+      break;
+  }
+  out += "</testcase>";
+}
+
+void append_count(std::string& out, std::string_view attribute, std::size_t count) {
+  out += ' ';
+  out += attribute;
+  out += "=\"";
+  out += std::to_string(count);
+  out += '"';
+}
+
+class JunitReport final : public ReportSink {
+ public:
+  explicit JunitReport(Output& out) : out_(out) {}
+
+  // A listing in this format is written by the pretty report.
+  std::error_code on_discovery_start() override { return {}; }
+  std::error_code on_test_discovered(const TestCaseInfo&, std::string_view) override { return {}; }
+  std::error_code on_discovery_finish(const DiscoveryTally&) override { return {}; }
+
+  std::error_code on_run_start(std::size_t, std::optional<std::uint64_t>) override {
+    return out_.write(R"(<?xml version="1.0" encoding="UTF-8"?>)");
+  }
+
+  std::error_code on_test_start(const TestCaseInfo&, EntryKind) override { return {}; }
+  std::error_code on_timeout(const TestCaseInfo&) override { return {}; }
+
+  // show_output is a setting of the run: the tally says the same here as at
+  // the end.
+  std::error_code on_result(const TestCaseInfo& info, EntryKind, const CaseOutcome& outcome,
+                            std::optional<std::chrono::nanoseconds> exec_time,
+                            std::string_view output, const RunTally& tally) override {
+    if (outcome.kind == OutcomeKind::Ignored) return {};
+    std::string fragment;
+    append_testcase(fragment, info, outcome, exec_time.value_or(std::chrono::nanoseconds{0}),
+                    output, tally.show_output);
+    fragments_.push_back(std::move(fragment));
+    return {};
+  }
+
+  RunVerdict on_run_finish(const RunTally& tally) override {
+    const std::error_code error = write_body(tally);
+    return {error, !error && tally.failed == 0};
+  }
+
+ private:
+  std::error_code write_body(const RunTally& tally) {
+    // The results are given up as they are written, whatever happens.
+    std::vector<std::string> fragments = std::exchange(fragments_, {});
+    std::string chunk =
+        "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\"";
+    append_count(chunk, "failures", tally.failed);
+    append_count(chunk, "tests", tally.total);
+    append_count(chunk, "skipped", tally.ignored);
+    chunk += " >";
+    for (std::string& fragment : fragments) {
+      if (chunk.size() + fragment.size() > kWriteChunk && !chunk.empty()) {
+        if (const std::error_code error = out_.write(chunk)) return error;
+        chunk.clear();
+      }
+      if (fragment.size() >= kWriteChunk) {
+        if (const std::error_code error = out_.write(fragment)) return error;
+      } else {
+        chunk += fragment;
+      }
+      std::string().swap(fragment);
+    }
+    chunk += "<system-out/><system-err/></testsuite></testsuites>\n";
+    return out_.write(chunk);
+  }
+
+  Output& out_;
+  std::vector<std::string> fragments_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportSink> make_junit_report(Output& out) {
+  return std::make_unique<JunitReport>(out);
+}
+
+}  // namespace runner

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "runner/machine_reports.hpp"
+#include "runner/machine_reports_testing.hpp"
+
+namespace runner {
+namespace {
+
+using report_testing::ignored_info;
+using report_testing::RecordingOutput;
+using report_testing::same_bytes;
+using report_testing::tally_of;
+using report_testing::test_info;
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+const std::string kDeclaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+const std::string kClosing = "<system-out/><system-err/></testsuite></testsuites>\n";
+const std::string R = "\xEF\xBF\xBD";
+
+std::string suite_start(int failures, int tests, int skipped) {
+  return "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" +
+         std::to_string(failures) + "\" tests=\"" + std::to_string(tests) + "\" skipped=\"" +
+         std::to_string(skipped) + "\" >";
+}
+
+struct Result {
+  TestCaseInfo info;
+  CaseOutcome outcome;
+  std::optional<nanoseconds> exec_time;
+  std::string output;
+};
+
+// Runs the results through a fresh report, as the run flow would, and gives
+// back what it wrote.
+std::string document_of(const std::vector<Result>& results, RunTally tally,
+                        RecordingOutput* out_seen = nullptr) {
+  RecordingOutput out;
+  auto report = make_junit_report(out);
+  EXPECT_FALSE(report->on_run_start(tally.total, std::nullopt));
+  for (const Result& r : results) {
+    EXPECT_FALSE(report->on_test_start(r.info, EntryKind::TestFn));
+    EXPECT_FALSE(
+        report->on_result(r.info, EntryKind::TestFn, r.outcome, r.exec_time, r.output, tally));
+  }
+  const RunVerdict verdict = report->on_run_finish(tally);
+  EXPECT_FALSE(verdict.error);
+  EXPECT_EQ(verdict.success, tally.failed == 0);
+  if (out_seen) *out_seen = out;
+  return out.all();
+}
+
+TEST(JunitReport, AllPassing) {
+  const char* names[] = {"golden_setup", "golden_list_empty", "golden_stop_all"};
+  std::vector<Result> results;
+  std::string cases;
+  for (const char* name : names) {
+    results.push_back({test_info(name), CaseOutcome::ok(), std::nullopt, ""});
+    cases += std::string("<testcase classname=\"integration\" name=\"") + name + "\" time=\"0\"/>";
+  }
+  RecordingOutput out;
+  const std::string document = document_of(results, tally_of(3, 3, 0, 0), &out);
+
+  EXPECT_TRUE(same_bytes(document, kDeclaration + suite_start(0, 3, 0) + cases + kClosing));
+  // The declaration is written alone when the run starts.
+  ASSERT_FALSE(out.writes.empty());
+  EXPECT_EQ(out.writes[0], kDeclaration);
+}
+
+TEST(JunitReport, WritesNothingBeforeTheRunFinishes) {
+  RecordingOutput out;
+  auto report = make_junit_report(out);
+  const TestCaseInfo t = test_info("t");
+  EXPECT_FALSE(report->on_discovery_start());
+  EXPECT_FALSE(report->on_test_discovered(t, "test"));
+  EXPECT_FALSE(report->on_discovery_finish({}));
+  EXPECT_TRUE(out.writes.empty());
+  EXPECT_FALSE(report->on_run_start(1, 7));
+  EXPECT_FALSE(report->on_test_start(t, EntryKind::TestFn));
+  EXPECT_FALSE(report->on_timeout(t));
+  EXPECT_FALSE(report->on_result(t, EntryKind::TestFn, CaseOutcome::failed(), milliseconds(1),
+                                 "out\n", tally_of(1, 0, 0, 0)));
+  EXPECT_EQ(out.all(), kDeclaration);
+}
+
+TEST(JunitReport, ShowOutputAddsSystemOutToPassedTestsThatPrinted) {
+  std::vector<Result> results = {
+      {test_info("quiet"), CaseOutcome::ok(), std::nullopt, ""},
+      {test_info("chatty"), CaseOutcome::ok(), milliseconds(250), "hello\nworld\n"},
+  };
+  RunTally tally = tally_of(2, 2, 0, 0);
+  tally.show_output = true;
+  EXPECT_TRUE(same_bytes(
+      document_of(results, tally),
+      kDeclaration + suite_start(0, 2, 0) +
+          "<testcase classname=\"integration\" name=\"quiet\" time=\"0\"/>"
+          "<testcase classname=\"integration\" name=\"chatty\" time=\"0.25\"><system-out>"
+          "<![CDATA[hello]]>&#xA;<![CDATA[world]]>&#xA;<![CDATA[]]></system-out></testcase>" +
+          kClosing));
+
+  tally.show_output = false;
+  EXPECT_TRUE(same_bytes(document_of(results, tally),
+                         kDeclaration + suite_start(0, 2, 0) +
+                             "<testcase classname=\"integration\" name=\"quiet\" time=\"0\"/>"
+                             "<testcase classname=\"integration\" name=\"chatty\" time=\"0.25\"/>" +
+                             kClosing));
+}
+
+TEST(JunitReport, EveryOutcome) {
+  BenchFigures bench;
+  bench.median = 1234.5;
+  bench.sum = 123450.25;
+  bench.mb_per_second = 10;
+  std::vector<Result> results = {
+      {test_info("fails"), CaseOutcome::failed(), milliseconds(1500),
+       "thread 'fails' panicked\n]]> <?x\n\nend"},
+      {test_info("fails_quietly"), CaseOutcome::failed(), std::nullopt, ""},
+      {test_info("says_why"), CaseOutcome::failed_with("exit \"1\"\nnot 0 & <so>"), std::nullopt,
+       "\x1b[31mred\x1b[0m"},
+      {test_info("too_slow"), CaseOutcome::time_limit_exceeded(), nanoseconds(61'000'000'001),
+       "never written"},
+      {ignored_info("skipped", "needs network"), CaseOutcome::ignored(), std::nullopt, ""},
+      {test_info("bench_deliver"), CaseOutcome::benchmarked(bench), milliseconds(900), "unused"},
+  };
+  RunTally tally = tally_of(6, 0, 4, 1);
+  tally.measured = 1;
+  const std::string cases =
+      R"(<testcase classname="integration" name="fails" time="1.5"><failure type="assert"/>)"
+      R"(<system-out><![CDATA[thread 'fails' panicked]]>&#xA;<![CDATA[]]]]><![CDATA[> )"
+      R"(<]]><![CDATA[?x]]>&#xA;&#xA;<![CDATA[end]]></system-out></testcase>)"
+      R"(<testcase classname="integration" name="fails_quietly" time="0">)"
+      R"(<failure type="assert"/></testcase>)"
+      R"(<testcase classname="integration" name="says_why" time="0">)"
+      R"(<failure message="exit &quot;1&quot;&#xA;not 0 &amp; &lt;so>" type="assert"/>)"
+      R"(<system-out><![CDATA[)" +
+      R + "[31mred" + R +
+      R"([0m]]></system-out></testcase>)"
+      R"(<testcase classname="integration" name="too_slow" time="61.000000001">)"
+      R"(<failure type="timeout"/></testcase>)"
+      R"(<testcase classname="benchmark::integration" name="bench_deliver" time="123450.25" />)";
+  EXPECT_TRUE(same_bytes(document_of(results, tally),
+                         kDeclaration + suite_start(4, 6, 1) + cases + kClosing));
+}
+
+TEST(JunitReport, ResultsInCompletionOrder) {
+  std::vector<Result> results = {
+      {test_info("second"), CaseOutcome::ok(), std::nullopt, ""},
+      {test_info("first"), CaseOutcome::ok(), std::nullopt, ""},
+  };
+  EXPECT_TRUE(same_bytes(document_of(results, tally_of(2, 2, 0, 0)),
+                         kDeclaration + suite_start(0, 2, 0) +
+                             "<testcase classname=\"integration\" name=\"second\" time=\"0\"/>"
+                             "<testcase classname=\"integration\" name=\"first\" time=\"0\"/>" +
+                             kClosing));
+}
+
+TEST(JunitReport, EmptyRun) {
+  RunTally tally = tally_of(0, 0, 0, 0);
+  tally.filtered_out = 9;
+  EXPECT_TRUE(same_bytes(document_of({}, tally), kDeclaration + suite_start(0, 0, 0) + kClosing));
+}
+
+TEST(JunitReport, OnlyIgnoredTests) {
+  EXPECT_TRUE(same_bytes(
+      document_of({{ignored_info("a", std::nullopt), CaseOutcome::ignored(), std::nullopt, ""}},
+                  tally_of(1, 0, 0, 1)),
+      kDeclaration + suite_start(0, 1, 1) + kClosing));
+}
+
+struct NameCase {
+  const char* label;
+  std::string name;
+  TestKind kind;
+  std::string class_name;
+  std::string test_name;
+};
+
+TEST(JunitReport, ClassAndTestNameByKind) {
+  const NameCase cases[] = {
+      {"unit path", "parser::tokens::splits_words", TestKind::Unit, "parser::tokens",
+       "splits_words"},
+      {"unit at the root", "splits_words", TestKind::Unit, "crate", "splits_words"},
+      {"unit with an empty last segment", "parser::", TestKind::Unit, "parser", ""},
+      {"unit with three colons", "a:::b", TestKind::Unit, "a", ":b"},
+      {"unit with four colons", "a::::b", TestKind::Unit, "a::", "b"},
+      {"integration", "golden_setup", TestKind::Integration, "integration", "golden_setup"},
+      {"integration with a path", "a::b", TestKind::Integration, "integration", "a::b"},
+      {"documentation", "src/lib.rs - parse (line 12)", TestKind::Documentation, "src/lib.rs",
+       "parse (line 12)"},
+      {"documentation trimmed of Unicode white space",
+       "\xC2\xA0 src/lib.rs\xE3\x80\x80 - \xE2\x80\x83\tparse\xC2\x85", TestKind::Documentation,
+       "src/lib.rs", "parse"},
+      {"documentation keeps other characters", "\xE2\x80\x8Bx - y\xC3\xA9", TestKind::Documentation,
+       "\xE2\x80\x8Bx", "y\xC3\xA9"},
+      {"documentation of white space only", " \t - \xE2\x80\xA8", TestKind::Documentation, "", ""},
+      {"documentation without separator", "src/lib.rs-parse", TestKind::Documentation,
+       "documentation", "src/lib.rs-parse"},
+      {"documentation with two separators", " a - b - c", TestKind::Documentation, "documentation",
+       " a - b - c"},
+      {"documentation with invalid UTF-8", "a\xFF - b", TestKind::Documentation, "a" + R, "b"},
+      {"unknown", "x::y", TestKind::Unknown, "unknown", "x::y"},
+      {"markup in names", "a<b>::c&\"d\"\ne", TestKind::Unit, "a&lt;b>",
+       "c&amp;&quot;d&quot;&#xA;e"},
+  };
+  for (const auto& c : cases) {
+    const std::string document = document_of(
+        {{test_info(c.name, c.kind), CaseOutcome::ok(), std::nullopt, ""}}, tally_of(1, 1, 0, 0));
+    EXPECT_TRUE(same_bytes(document, kDeclaration + suite_start(0, 1, 0) +
+                                         "<testcase classname=\"" + c.class_name + "\" name=\"" +
+                                         c.test_name + "\" time=\"0\"/>" + kClosing))
+        << c.label;
+  }
+}
+
+TEST(JunitReport, OneLineWhateverTheText) {
+  const std::string document = document_of(
+      {{test_info("a\nb"), CaseOutcome::failed_with("x\ny\r\n"), std::nullopt, "1\n2\n\n3\r\n"}},
+      tally_of(1, 0, 1, 0));
+  EXPECT_EQ(document.find('\n'), document.size() - 1) << report_testing::visible(document);
+}
+
+TEST(JunitReport, LargeOutputIsWrittenInPiecesThatAddUp) {
+  const std::string big(700 << 10, 'x');
+  std::vector<Result> results;
+  std::string cases;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "t" + std::to_string(i);
+    results.push_back({test_info(name), CaseOutcome::failed(), std::nullopt, big});
+    cases += "<testcase classname=\"integration\" name=\"" + name +
+             "\" time=\"0\"><failure type=\"assert\"/><system-out><![CDATA[" + big +
+             "]]></system-out></testcase>";
+  }
+  RecordingOutput out;
+  const std::string document = document_of(results, tally_of(3, 0, 3, 0), &out);
+  EXPECT_GT(out.writes.size(), 2u);
+  EXPECT_TRUE(same_bytes(document, kDeclaration + suite_start(3, 3, 0) + cases + kClosing));
+}
+
+TEST(JunitReport, FinishingEmptiesTheList) {
+  RecordingOutput out;
+  auto report = make_junit_report(out);
+  const RunTally tally = tally_of(1, 1, 0, 0);
+  EXPECT_FALSE(report->on_run_start(1, std::nullopt));
+  EXPECT_FALSE(report->on_result(test_info("t"), EntryKind::TestFn, CaseOutcome::ok(), std::nullopt,
+                                 "", tally));
+  EXPECT_FALSE(report->on_run_finish(tally).error);
+  out.writes.clear();
+  EXPECT_FALSE(report->on_run_finish(tally).error);
+  EXPECT_TRUE(same_bytes(out.all(), suite_start(0, 1, 0) + kClosing));
+}
+
+TEST(JunitReport, WriteErrorsComeBack) {
+  const std::error_code broken_pipe = std::make_error_code(std::errc::broken_pipe);
+  RecordingOutput out;
+  auto report = make_junit_report(out);
+  out.fail_with(broken_pipe);
+  EXPECT_EQ(report->on_run_start(1, std::nullopt), broken_pipe);
+
+  const RunTally tally = tally_of(1, 1, 0, 0);
+  EXPECT_FALSE(report->on_result(test_info("t"), EntryKind::TestFn, CaseOutcome::ok(), std::nullopt,
+                                 "", tally));
+  const RunVerdict verdict = report->on_run_finish(tally);
+  EXPECT_EQ(verdict.error, broken_pipe);
+  EXPECT_FALSE(verdict.success);
+}
+
+}  // namespace
+}  // namespace runner

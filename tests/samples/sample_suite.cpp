@@ -1,0 +1,200 @@
+// The runner's own sample suite: one table holding every kind of test the
+// runner has to show, for the end-to-end tests of its reports. Source
+// positions are those of the table rows.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "runner/runner.hpp"
+
+namespace {
+
+using runner::Bencher;
+using runner::ShouldPanicKind;
+using runner::SourceLocation;
+using runner::TestCaseInfo;
+using runner::TestEntry;
+using runner::TestKind;
+using runner::TestResult;
+
+// Text with every character the reports must escape or keep: a tab, double
+// and single quotes, control characters, markup closers and openers, and
+// two line feeds in a row.
+constexpr std::string_view kSpecial =
+    "tab\there \"quoted\" 'single' \x01 \x7f ]]> <? & < > \\ back\n\nafter two line feeds\n";
+
+constexpr std::string_view kInvalidUtf8 = "bad \xFF byte, cut \xE2\x82 sequence, \xC3\xA9 fine\n";
+
+void pass_plain() {}
+
+void pass_prints() {
+  runner::print_out("a line to standard output\n");
+  runner::print_err("a line to standard error\n");
+}
+
+void fail_message() { runner::fail("assertion `left == right` failed\n  left: 1\n right: 2"); }
+
+void fail_exception() { throw std::runtime_error("runtime trouble"); }
+
+void fail_non_text() { throw 42; }
+
+TestResult fail_returned() { return "a failure message given back"; }
+
+int fail_status() { return 2; }
+
+void print_special() { runner::print_out(kSpecial); }
+
+void print_special_fails() {
+  runner::print_out(kSpecial);
+  runner::print_err(kSpecial);
+  runner::fail(std::string(kSpecial));
+}
+
+void print_invalid_utf8() { runner::print_out(kInvalidUtf8); }
+
+void print_invalid_utf8_fails() {
+  runner::print_out(kInvalidUtf8);
+  runner::fail(std::string(kInvalidUtf8));
+}
+
+void print_long() {
+  std::string text;
+  for (int line = 0; line < 2000; ++line) {
+    text += "long output line " + std::to_string(line) + " of 2000\n";
+  }
+  runner::print_out(text);
+}
+
+void spawn_prints() {
+  runner::print_out("from the test's thread\n");
+  std::thread child = runner::spawn_thread([] { runner::print_out("from a thread it started\n"); });
+  child.join();
+}
+
+void slow_pass() { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); }
+
+void boom() { runner::fail("boom at startup"); }
+
+void bang() { runner::fail("bang"); }
+
+void bench_bytes(Bencher& bencher) {
+  std::vector<unsigned char> data(1024, 7);
+  bencher.set_bytes(data.size());
+  bencher.iter([&data] {
+    unsigned sum = 0;
+    for (const unsigned char byte : data) sum += byte;
+    return sum;
+  });
+}
+
+void bench_plain(Bencher& bencher) {
+  bencher.iter([] { return std::to_string(12345); });
+}
+
+void many() {}
+
+// A test function's row.
+template <auto Body>
+TestEntry test(std::string name, SourceLocation where = SourceLocation::current()) {
+  TestEntry entry;
+  entry.info.name = std::move(name);
+  entry.info.source_path = where.file;
+  entry.info.start_line = where.line;
+  entry.info.start_col = where.column;
+  entry.info.end_line = where.line;
+  entry.info.end_col = where.column + static_cast<std::uint32_t>(entry.info.name.size());
+  entry.info.test_kind = TestKind::Unit;
+  entry.test_fn = runner::test_entry<Body>;
+  return entry;
+}
+
+TestEntry bench(std::string name, runner::BenchFn body,
+                SourceLocation where = SourceLocation::current()) {
+  TestEntry entry = test<pass_plain>(std::move(name), where);
+  entry.kind = runner::EntryKind::BenchFn;
+  entry.test_fn = nullptr;
+  entry.bench_fn = body;
+  return entry;
+}
+
+TestEntry ignored(TestEntry entry, std::optional<std::string> message) {
+  entry.info.ignore = true;
+  entry.info.ignore_message = std::move(message);
+  return entry;
+}
+
+TestEntry should_panic(TestEntry entry, ShouldPanicKind kind, std::string text = {}) {
+  entry.info.should_panic = {kind, std::move(text)};
+  return entry;
+}
+
+TestEntry with(TestEntry entry, void (*change)(TestCaseInfo&)) {
+  change(entry.info);
+  return entry;
+}
+
+std::vector<TestEntry> make_table() {
+  std::vector<TestEntry> table = {
+      bench("bench_bytes", bench_bytes),
+      bench("bench_plain", bench_plain),
+      test<fail_exception>("fail_exception"),
+      test<fail_message>("fail_message"),
+      test<fail_non_text>("fail_non_text"),
+      test<fail_returned>("fail_returned"),
+      test<fail_status>("fail_status"),
+      ignored(test<pass_plain>("ignored_plain"), std::nullopt),
+      ignored(test<pass_plain>("ignored_with_message"), "not ready yet"),
+      with(test<pass_plain>("label_compile"), [](TestCaseInfo& info) { info.compile_only = true; }),
+      with(test<pass_plain>("label_compile_fail"),
+           [](TestCaseInfo& info) { info.compile_fail = true; }),
+  };
+  // From a generator: many trivial tests that the filter "many_" selects.
+  for (int i = 0; i < 200; ++i) {
+    std::string name = "many_0000";
+    for (std::size_t at = name.size(), rest = static_cast<std::size_t>(i); rest != 0; rest /= 10) {
+      name[--at] = static_cast<char>('0' + rest % 10);
+    }
+    table.push_back(test<many>(std::move(name)));
+  }
+  const std::vector<TestEntry> rest = {
+      test<pass_plain>("pass_plain"),
+      test<pass_prints>("pass_prints"),
+      test<print_invalid_utf8>("print_invalid_utf8"),
+      test<print_invalid_utf8_fails>("print_invalid_utf8_fails"),
+      test<print_long>("print_long"),
+      test<print_special>("print_special"),
+      test<print_special_fails>("print_special_fails"),
+      should_panic(test<boom>("should_panic_any"), ShouldPanicKind::Yes),
+      should_panic(test<pass_plain>("should_panic_any_returns"), ShouldPanicKind::Yes),
+      should_panic(test<boom>("should_panic_text"), ShouldPanicKind::YesWithText, "boom"),
+      should_panic(test<bang>("should_panic_text_mismatch"), ShouldPanicKind::YesWithText, "boom"),
+      should_panic(test<fail_non_text>("should_panic_text_non_text"), ShouldPanicKind::YesWithText,
+                   "boom"),
+      should_panic(test<pass_plain>("should_panic_text_returns"), ShouldPanicKind::YesWithText,
+                   "boom"),
+      with(test<slow_pass>("slow_pass"),
+           [](TestCaseInfo& info) { info.test_kind = TestKind::Integration; }),
+      test<spawn_prints>("spawn_prints"),
+  };
+  table.insert(table.end(), rest.begin(), rest.end());
+  // The runner never sorts: the table itself must be in name order.
+  if (!std::is_sorted(table.begin(), table.end(), [](const TestEntry& a, const TestEntry& b) {
+        return a.info.name < b.info.name;
+      })) {
+    std::abort();
+  }
+  return table;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<TestEntry> table = make_table();
+  runner::run_test_table(table, argc, argv);
+  return 0;
+}
