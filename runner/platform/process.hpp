@@ -1,0 +1,34 @@
+// Runs a child process to its end and collects what it wrote: the seam
+// through which the suite starts the tool under test and the shell.
+#pragma once
+
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace runner::platform {
+
+struct ProcessRequest {
+  // A program named without a directory is looked up on the search path.
+  std::string program;
+  std::vector<std::string> args;
+  // Added to the inherited environment in this order, each replacing an
+  // inherited variable of the same name; nothing inherited is removed.
+  std::vector<std::pair<std::string, std::string>> added_env;
+};
+
+struct ProcessResult {
+  int exit_code = -1;  // the exit status; -1 for a child ended by a signal
+  std::string stdout_bytes;
+  std::string stderr_bytes;
+};
+
+// Starts the program with an empty standard input, drains its standard
+// output and standard error together until both end, then waits for it, with
+// no time limit. A failed read leaves that output empty and is no error. The
+// error is the one of starting the child or of waiting for it; the child is
+// always reaped before this returns.
+std::error_code run_process(const ProcessRequest& request, ProcessResult& result);
+
+}  // namespace runner::platform

@@ -1,0 +1,371 @@
+#include "tests/vesk_fixture.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+#include "runner/io_error.hpp"
+#include "runner/platform/temp_dir.hpp"
+#include "runner/text.hpp"
+
+#ifndef GOLDEN_VESK_PROJECT_DIR
+#error "GOLDEN_VESK_PROJECT_DIR must name the project's root directory"
+#endif
+
+namespace golden {
+namespace fs = std::filesystem;
+namespace {
+
+using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+std::error_code read_all(const fs::path& file, std::string& bytes) {
+  errno = 0;
+  FilePtr stream(std::fopen(file.c_str(), "rb"), &std::fclose);
+  if (!stream) return runner::last_os_error();
+  char buffer[16 * 1024];
+  std::size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof buffer, stream.get())) > 0) {
+    bytes.append(buffer, count);
+  }
+  if (std::ferror(stream.get())) return runner::last_os_error();
+  return {};
+}
+
+std::error_code write_all(const fs::path& file, std::string_view bytes) {
+  errno = 0;
+  std::FILE* stream = std::fopen(file.c_str(), "wb");
+  if (stream == nullptr) return runner::last_os_error();
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+  const std::error_code write_error = written ? std::error_code{} : runner::last_os_error();
+  // fclose flushes, so it can be the call that fails.
+  if (std::fclose(stream) != 0 && !write_error) return runner::last_os_error();
+  return write_error;
+}
+
+std::string text_of(const fs::path& path) { return runner::decode_utf8_lossy(path.native()); }
+
+// VESK_BINARY when it is set and valid UTF-8 (even when empty), else the
+// default tool path. Read anew for every command.
+fs::path tool_path() {
+  const char* override_path = std::getenv("VESK_BINARY");
+  if (override_path != nullptr && runner::is_valid_utf8(override_path)) return override_path;
+  return default_tool_path();
+}
+
+std::vector<std::pair<std::string, std::string>> fixture_variables(const IsolatedHome& home,
+                                                                   const std::string& tool_text) {
+  return {
+      {"HOME", home.path().native()},
+      {"USERPROFILE", home.path().native()},
+      {"KIV_HOME", (home.path() / ".kiv").native()},
+      {"VESK", tool_text},
+      {"LIVE", tool_text + " live"},
+  };
+}
+
+// The code point starting at `at` and its length; the text is valid UTF-8.
+char32_t code_point_at(std::string_view utf8, std::size_t at, std::size_t& length) {
+  const auto lead = static_cast<unsigned char>(utf8[at]);
+  length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    point = (point << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
+  }
+  return point;
+}
+
+// The characters with the Unicode White_Space property.
+bool is_white_space(char32_t point) {
+  return (point >= 0x09 && point <= 0x0D) || point == 0x20 || point == 0x85 || point == 0xA0 ||
+         point == 0x1680 || (point >= 0x2000 && point <= 0x200A) || point == 0x2028 ||
+         point == 0x2029 || point == 0x202F || point == 0x205F || point == 0x3000;
+}
+
+std::string decimal_list(std::string_view bytes) {
+  std::string list = "[";
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) list += ", ";
+    list += std::to_string(static_cast<unsigned char>(bytes[i]));
+  }
+  list += ']';
+  return list;
+}
+
+}  // namespace
+
+fs::path project_dir() { return GOLDEN_VESK_PROJECT_DIR; }
+
+fs::path golden_dir() { return project_dir() / "tests/golden/vesk"; }
+
+fs::path default_tool_path() { return project_dir() / "target" / "debug" / "vesk"; }
+
+std::string forward_slash(const fs::path& path) {
+  std::string text = text_of(path);
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  return text;
+}
+
+std::string unexpected_error(std::string_view detail) {
+  return "a step that had to succeed returned an error: " + std::string(detail);
+}
+
+std::string read_golden_file(const fs::path& file, SourceLocation where) {
+  std::string bytes;
+  if (const auto error = read_all(file, bytes)) {
+    runner::fail("Failed to read " + text_of(file) + ": " + runner::os_error_text(error), where);
+  }
+  return bytes;
+}
+
+std::string_view trim_white_space(std::string_view utf8) {
+  std::size_t begin = 0;
+  std::size_t length = 0;
+  while (begin < utf8.size() && is_white_space(code_point_at(utf8, begin, length))) begin += length;
+  std::size_t end = utf8.size();
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80) --start;
+    if (!is_white_space(code_point_at(utf8, start, length))) break;
+    end = start;
+  }
+  return utf8.substr(begin, end - begin);
+}
+
+std::variant<std::int32_t, ExitCodeError> parse_exit_code(std::string_view text) {
+  if (text.empty()) return ExitCodeError::Empty;
+  const bool negative = text.front() == '-';
+  if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
+  if (text.empty()) return ExitCodeError::InvalidDigit;
+  // Accumulating towards the sign's side keeps INT32_MIN in range; digits
+  // are checked one by one from the left, so a digit that overflows is
+  // reported before any stray character after it.
+  std::int32_t value = 0;
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  for (const char c : text) {
+    if (c < '0' || c > '9') return ExitCodeError::InvalidDigit;
+    const std::int32_t digit = c - '0';
+    if (negative) {
+      if (value < (kMin + digit) / 10) return ExitCodeError::BelowRange;
+      value = value * 10 - digit;
+    } else {
+      if (value > (kMax - digit) / 10) return ExitCodeError::AboveRange;
+      value = value * 10 + digit;
+    }
+  }
+  return value;
+}
+
+std::string exit_code_error_detail(ExitCodeError error) {
+  switch (error) {
+    case ExitCodeError::Empty: return "exit code not parsed: empty text";
+    case ExitCodeError::InvalidDigit: return "exit code not parsed: invalid digit";
+    case ExitCodeError::AboveRange: return "exit code not parsed: number above the signed 32-bit range";
+    case ExitCodeError::BelowRange: return "exit code not parsed: number below the signed 32-bit range";
+  }
+  return "exit code not parsed";
+}
+
+std::int32_t read_exit_code_file(const fs::path& file, SourceLocation where) {
+  const std::string bytes = read_golden_file(file, where);
+  if (!runner::is_valid_utf8(bytes)) {
+    runner::fail("Failed to read " + text_of(file) + ": stream did not contain valid UTF-8", where);
+  }
+  const auto parsed = parse_exit_code(trim_white_space(bytes));
+  if (const auto* error = std::get_if<ExitCodeError>(&parsed)) {
+    runner::fail(unexpected_error(exit_code_error_detail(*error)), where);
+  }
+  return std::get<std::int32_t>(parsed);
+}
+
+std::int32_t expected_exit_code(std::string_view case_name, SourceLocation where) {
+  return read_exit_code_file(golden_dir() / (std::string(case_name) + ".exitcode"), where);
+}
+
+std::string expected_stdout(std::string_view case_name, SourceLocation where) {
+  return read_golden_file(golden_dir() / (std::string(case_name) + ".stdout"), where);
+}
+
+IsolatedHome::IsolatedHome(IsolatedHome&& other) noexcept
+    : path_(std::exchange(other.path_, fs::path())) {}
+
+IsolatedHome& IsolatedHome::operator=(IsolatedHome&& other) noexcept {
+  if (this != &other) {
+    if (!path_.empty()) runner::platform::remove_tree(path_.native());
+    path_ = std::exchange(other.path_, fs::path());
+  }
+  return *this;
+}
+
+IsolatedHome::~IsolatedHome() {
+  if (!path_.empty()) runner::platform::remove_tree(path_.native());
+}
+
+std::string json_escaped(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': escaped += "\\\""; break;
+      case '\\': escaped += "\\\\"; break;
+      case '\n': escaped += "\\n"; break;
+      case '\r': escaped += "\\r"; break;
+      case '\t': escaped += "\\t"; break;
+      case '\b': escaped += "\\b"; break;
+      case '\f': escaped += "\\f"; break;
+      default:
+        if (byte < 0x20) {
+          escaped += "\\u00";
+          escaped += kHex[byte >> 4];
+          escaped += kHex[byte & 0xF];
+        } else {
+          escaped += c;
+        }
+    }
+  }
+  return escaped;
+}
+
+std::string settings_text(std::string_view tool_text) {
+  const std::string tool = json_escaped(tool_text);
+  return R"({"env":{"VESK":")" + tool + R"(","LIVE":")" + tool + R"( live"},"hooks":{}})";
+}
+
+IsolatedHome isolated_home(SourceLocation where) {
+  std::string created;
+  if (const auto error = runner::platform::make_temp_dir("vesk-home-", created)) {
+    runner::fail(unexpected_error(runner::io_error_detail(error)), where);
+  }
+  // Owned from here on, so a stop below still removes it.
+  IsolatedHome home{fs::path(created)};
+  const fs::path claude = home.path() / ".claude";
+  std::error_code error;
+  fs::create_directories(claude, error);
+  if (error) runner::fail(unexpected_error(runner::io_error_detail(error)), where);
+  const std::string settings = settings_text(forward_slash(default_tool_path()));
+  if (const auto write_error = write_all(claude / "settings.json", settings)) {
+    runner::fail(unexpected_error(runner::io_error_detail(write_error)), where);
+  }
+  return home;
+}
+
+Command& Command::arg(std::string_view arg) {
+  request_.args.emplace_back(arg);
+  return *this;
+}
+
+Command& Command::args(std::initializer_list<std::string_view> args) {
+  for (const std::string_view arg : args) request_.args.emplace_back(arg);
+  return *this;
+}
+
+Command tool_command(const IsolatedHome& home) {
+  const fs::path tool = tool_path();
+  return Command({.program = tool.native(),
+                  .args = {},
+                  .added_env = fixture_variables(home, forward_slash(tool))});
+}
+
+std::string shell_word(std::string_view text) {
+  const auto plain = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::string_view("_/.,:+=@%-").find(c) != std::string_view::npos;
+  };
+  bool needs_quotes = text.empty();
+  for (const char c : text) needs_quotes = needs_quotes || !plain(c);
+  if (!needs_quotes) return std::string(text);
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";  // close the quotes, an escaped quote, reopen
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '\'';
+  return quoted;
+}
+
+std::string pipeline_script(std::string_view tool_text, std::string_view echo_text,
+                            std::string_view target, std::string_view sender) {
+  std::string script = "echo '";
+  script += echo_text;
+  script += "' | ";
+  script += shell_word(tool_text);
+  script += " deliver ";
+  script += target;
+  script += ' ';
+  script += sender;
+  return script;
+}
+
+Command pipeline_command(const IsolatedHome& home, std::string_view echo_text,
+                         std::string_view target, std::string_view sender) {
+  const std::string tool_text = forward_slash(default_tool_path());
+  return Command({.program = "bash",
+                  .args = {"-c", pipeline_script(tool_text, echo_text, target, sender)},
+                  .added_env = fixture_variables(home, tool_text)});
+}
+
+std::string stderr_text(const CommandResult& result) {
+  return runner::decode_utf8_lossy(result.stderr_bytes);
+}
+
+CommandResult run(const Command& command, std::string_view start_message, SourceLocation where) {
+  CommandResult result;
+  if (const auto error = runner::platform::run_process(command.request(), result)) {
+    runner::fail(std::string(start_message) + ": " + runner::io_error_detail(error), where);
+  }
+  return result;
+}
+
+void run_ignoring_result(const Command& command) {
+  CommandResult result;
+  // Whether it started, how it ended and what it wrote are all of no
+  // interest to the caller.
+  (void)runner::platform::run_process(command.request(), result);
+}
+
+void check_exit_code(const CommandResult& result, std::string_view case_name, SourceLocation where) {
+  const std::int32_t expected = expected_exit_code(case_name, where);
+  if (result.exit_code != expected) {
+    runner::fail("assertion `left == right` failed: exit code mismatch for " + std::string(case_name) +
+                     "\n  left: " + std::to_string(result.exit_code) +
+                     "\n right: " + std::to_string(expected),
+                 where);
+  }
+}
+
+void check_stdout(const CommandResult& result, std::string_view case_name, SourceLocation where) {
+  const std::string expected = expected_stdout(case_name, where);
+  if (result.stdout_bytes != expected) {
+    runner::fail("assertion `left == right` failed\n  left: " + decimal_list(result.stdout_bytes) +
+                     "\n right: " + decimal_list(expected),
+                 where);
+  }
+}
+
+void check_stderr(const CommandResult& result, std::string_view marker,
+                  std::string_view message_head, SourceLocation where) {
+  const std::string text = stderr_text(result);
+  if (text.find(marker) == std::string::npos) {
+    runner::fail(std::string(message_head) + ", got: " + text, where);
+  }
+}
+
+void check_file(const IsolatedHome& home, std::string_view relative, SourceLocation where) {
+  std::error_code error;
+  const fs::file_status status = fs::status(home.path() / relative, error);
+  if (error || !fs::exists(status)) {
+    runner::fail("assertion failed: home.path().join(\"" + std::string(relative) + "\").exists()",
+                 where);
+  }
+}
+
+}  // namespace golden

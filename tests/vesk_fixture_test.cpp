@@ -1,0 +1,479 @@
+#include "tests/vesk_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runner/io_error.hpp"
+#include "tests/test_support.hpp"
+
+extern char** environ;
+
+namespace golden {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::FreshTmpdir;
+using test_support::read_file;
+using test_support::ScopedEnv;
+using test_support::stop_of;
+using test_support::TempTree;
+using test_support::write_file;
+using test_support::write_script;
+
+const std::string kReplacement = "\xEF\xBF\xBD";
+const std::string kNotFound = R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })";
+
+std::string parse_failure(std::string_view reason) {
+  return "a step that had to succeed returned an error: exit code not parsed: " + std::string(reason);
+}
+
+// --- golden files --------------------------------------------------------
+
+struct ExitCodeCase {
+  const char* label;
+  std::string content;
+  std::optional<std::int32_t> value;  // nullopt: the stop below
+  std::string stop;
+};
+
+TEST(ExpectedExitCode, ReadsTheFileAsSpecified) {
+  const std::string empty = parse_failure("empty text");
+  const std::string digit = parse_failure("invalid digit");
+  const std::string above = parse_failure("number above the signed 32-bit range");
+  const std::string below = parse_failure("number below the signed 32-bit range");
+  const ExitCodeCase cases[] = {
+      {"zero in spaces", " 0 ", 0, ""},
+      {"zero, line feed", "0\n", 0, ""},
+      {"zero, carriage return and line feed", "0\r\n", 0, ""},
+      {"plus sign", "+0", 0, ""},
+      {"minus one, line feed", "-1\n", -1, ""},
+      {"every ASCII white space", "\t\n\v\f\r 42 \r\f\v\n\t", 42, ""},
+      {"Unicode white space", "\xC2\xA0\xE3\x80\x80" "7\xE2\x80\xA8\xC2\x85\xE2\x80\x8A", 7, ""},
+      {"largest", "2147483647", 2147483647, ""},
+      {"smallest", "-2147483648", -2147483647 - 1, ""},
+      {"leading zeros", "007", 7, ""},
+      {"empty", "", std::nullopt, empty},
+      {"white space only", " \n\t\r\n", std::nullopt, empty},
+      {"lone plus", "+", std::nullopt, digit},
+      {"lone minus", "-\n", std::nullopt, digit},
+      {"two signs", "+-1", std::nullopt, digit},
+      {"decimal point", "1.0", std::nullopt, digit},
+      {"hexadecimal prefix", "0x1", std::nullopt, digit},
+      {"two numbers", "1 2", std::nullopt, digit},
+      {"byte-order mark", "\xEF\xBB\xBF" "0", std::nullopt, digit},
+      {"zero-width space is no white space", "\xE2\x80\x8B" "0", std::nullopt, digit},
+      {"other script's digit", "\xD9\xA3", std::nullopt, digit},
+      {"one above", "2147483648", std::nullopt, above},
+      {"one below", "-2147483649", std::nullopt, below},
+      {"far above, then a stray letter", "99999999999x", std::nullopt, above},
+      {"stray letter, then far above", "x99999999999", std::nullopt, digit},
+  };
+  TempTree dir;
+  for (const auto& c : cases) {
+    const fs::path file = dir.path() / "case.exitcode";
+    write_file(file, c.content);
+    std::int32_t value = 0;
+    const auto stop = stop_of([&] { value = read_exit_code_file(file); });
+    if (c.value) {
+      EXPECT_FALSE(stop) << c.label << ": " << stop->message;
+      EXPECT_EQ(value, *c.value) << c.label;
+    } else {
+      ASSERT_TRUE(stop) << c.label;
+      EXPECT_EQ(stop->message, c.stop) << c.label;
+      EXPECT_EQ(stop->file, "tests/vesk_fixture_test.cpp") << c.label;
+    }
+  }
+}
+
+TEST(ExpectedExitCode, BadFilesFailToRead) {
+  TempTree dir;
+  const fs::path missing = dir.path() / "missing.exitcode";
+  const fs::path directory = dir.path() / "directory.exitcode";
+  const fs::path garbled = dir.path() / "garbled.exitcode";
+  fs::create_directory(directory);
+  write_file(garbled, "0\xFF\n");
+  const struct {
+    fs::path file;
+    std::string message;
+  } cases[] = {
+      {missing, "Failed to read " + missing.string() + ": No such file or directory (os error 2)"},
+      {directory, "Failed to read " + directory.string() + ": Is a directory (os error 21)"},
+      {garbled, "Failed to read " + garbled.string() + ": stream did not contain valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    const auto stop = stop_of([&] { read_exit_code_file(c.file); });
+    ASSERT_TRUE(stop) << c.file;
+    EXPECT_EQ(stop->message, c.message);
+  }
+}
+
+TEST(ExpectedExitCode, UnreadableFileFailsToRead) {
+  TempTree dir;
+  const fs::path file = dir.path() / "locked.exitcode";
+  write_file(file, "0");
+  fs::permissions(file, fs::perms::none);
+  if (std::FILE* probe = std::fopen(file.c_str(), "rb")) {
+    std::fclose(probe);
+    GTEST_SKIP() << "running with privileges that read any file";
+  }
+  const auto stop = stop_of([&] { read_exit_code_file(file); });
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->message, "Failed to read " + file.string() + ": Permission denied (os error 13)");
+}
+
+TEST(ExpectedExitCode, ReadsTheProjectsGoldenFiles) {
+  EXPECT_EQ(golden_dir(), project_dir() / "tests" / "golden" / "vesk");
+  EXPECT_EQ(expected_exit_code("setup"), 0);
+  EXPECT_EQ(expected_exit_code("unknown_cmd"), 2);
+  const auto stop = stop_of([] { expected_exit_code("no_such_case"); });
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->message, "Failed to read " + project_dir().string() +
+                               "/tests/golden/vesk/no_such_case.exitcode: No such file or "
+                               "directory (os error 2)");
+}
+
+TEST(ExpectedStdout, ReadsBytesUnchangedOrFails) {
+  EXPECT_EQ(expected_stdout("list_empty"), read_file(golden_dir() / "list_empty.stdout"));
+  TempTree dir;
+  const std::string bytes = "a\r\nb\n\xFF";
+  write_file(dir.path() / "raw.stdout", bytes);
+  EXPECT_EQ(read_golden_file(dir.path() / "raw.stdout"), bytes);
+  const auto stop = stop_of([] { expected_stdout("setup"); });
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->message, "Failed to read " + golden_dir().string() +
+                               "/setup.stdout: No such file or directory (os error 2)");
+}
+
+// --- paths and texts ------------------------------------------------------
+
+TEST(Paths, DefaultToolPathAndForwardSlashForm) {
+  EXPECT_EQ(default_tool_path(), project_dir() / "target" / "debug" / "vesk");
+  EXPECT_TRUE(project_dir().is_absolute());
+  EXPECT_EQ(forward_slash("C:\\Users\\x\\vesk.exe"), "C:/Users/x/vesk.exe");
+  EXPECT_EQ(forward_slash("/already/forward"), "/already/forward");
+  EXPECT_EQ(forward_slash("/odd\xFF/name"), "/odd" + kReplacement + "/name");
+}
+
+TEST(SettingsText, ExactForOrdinaryPathsEscapedOtherwise) {
+  EXPECT_EQ(settings_text("/p/target/debug/vesk"),
+            R"({"env":{"VESK":"/p/target/debug/vesk","LIVE":"/p/target/debug/vesk live"},"hooks":{}})");
+  EXPECT_EQ(settings_text("/a \"b\"/c\\d"),
+            R"({"env":{"VESK":"/a \"b\"/c\\d","LIVE":"/a \"b\"/c\\d live"},"hooks":{}})");
+  EXPECT_EQ(json_escaped("tab\tnl\ncr\rbs\bff\f\x01\x1f\x7f\xC3\xA9"),
+            "tab\\tnl\\ncr\\rbs\\bff\\f\\u0001\\u001f\x7f\xC3\xA9");
+}
+
+TEST(PipelineScript, ExactForOrdinaryPathsQuotedOtherwise) {
+  EXPECT_EQ(pipeline_script("/p/target/debug/vesk", "hello world", "recvr", "senderid"),
+            "echo 'hello world' | /p/target/debug/vesk deliver recvr senderid");
+  EXPECT_EQ(pipeline_script("C:/a-b/c_d.e,f:g+h=i@j%k/vesk.exe", "msg", "nosuchid", "fromid"),
+            "echo 'msg' | C:/a-b/c_d.e,f:g+h=i@j%k/vesk.exe deliver nosuchid fromid");
+  EXPECT_EQ(pipeline_script("/my dir/vesk", "msg", "t", "s"), "echo 'msg' | '/my dir/vesk' deliver t s");
+  EXPECT_EQ(shell_word("/it's/$(rm -rf x)`;&|*?~<>"), R"('/it'\''s/$(rm -rf x)`;&|*?~<>')");
+  EXPECT_EQ(shell_word(""), "''");
+  EXPECT_EQ(shell_word("/caf\xC3\xA9"), "'/caf\xC3\xA9'");
+}
+
+// --- isolated home --------------------------------------------------------
+
+TEST(IsolatedHome, HoldsOnlyTheSettingsAndGoesAway) {
+  FreshTmpdir tmp;
+  fs::path where;
+  {
+    const IsolatedHome home = isolated_home();
+    where = home.path();
+    EXPECT_EQ(where.parent_path(), tmp.path());
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(where)) {
+      entries.push_back(fs::relative(entry.path(), where).string());
+    }
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{".claude", ".claude/settings.json"}));
+    const std::string tool = project_dir().string() + "/target/debug/vesk";
+    EXPECT_EQ(read_file(where / ".claude/settings.json"),
+              R"({"env":{"VESK":")" + tool + R"(","LIVE":")" + tool + R"( live"},"hooks":{}})");
+    // What the tool leaves goes too.
+    write_file(where / ".kiv/veskery/x/deep/inbox", "message");
+    fs::create_directory_symlink(tmp.path(), where / ".kiv/link");
+  }
+  EXPECT_FALSE(fs::exists(where));
+  EXPECT_EQ(tmp.leftovers(), "");
+}
+
+TEST(IsolatedHome, EachHomeIsNew) {
+  FreshTmpdir tmp;
+  const IsolatedHome first = isolated_home();
+  const IsolatedHome second = isolated_home();
+  EXPECT_NE(first.path(), second.path());
+}
+
+TEST(IsolatedHome, MovedHomeIsRemovedOnce) {
+  FreshTmpdir tmp;
+  {
+    IsolatedHome home = isolated_home();
+    IsolatedHome moved = std::move(home);
+    EXPECT_TRUE(fs::exists(moved.path() / ".claude/settings.json"));
+  }
+  EXPECT_EQ(tmp.leftovers(), "");
+}
+
+TEST(IsolatedHome, UnusableTemporaryDirectoryStops) {
+  TempTree dir;
+  write_file(dir.path() / "plain-file", "");
+  const struct {
+    fs::path tmpdir;
+    std::string detail;
+  } cases[] = {
+      {dir.path() / "missing", kNotFound},
+      {dir.path() / "plain-file",
+       R"(Os { code: 20, kind: NotADirectory, message: "Not a directory" })"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env("TMPDIR", c.tmpdir.string());
+    const auto stop = stop_of([] { isolated_home(); });
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->message, "a step that had to succeed returned an error: " + c.detail);
+  }
+}
+
+// --- commands -------------------------------------------------------------
+
+std::string value_of(const Command& command, const std::string& name) {
+  std::string found;
+  for (const auto& [variable, value] : command.request().added_env) {
+    if (variable == name) found = value;
+  }
+  return found;
+}
+
+std::vector<std::string> variable_names(const Command& command) {
+  std::vector<std::string> names;
+  for (const auto& entry : command.request().added_env) names.push_back(entry.first);
+  return names;
+}
+
+const std::vector<std::string> kFixtureVariables = {"HOME", "USERPROFILE", "KIV_HOME", "VESK", "LIVE"};
+
+TEST(ToolCommand, RunsTheDefaultToolWithTheFixtureVariables) {
+  FreshTmpdir tmp;
+  ScopedEnv unset("VESK_BINARY", std::nullopt);
+  const IsolatedHome home = isolated_home();
+  const Command command = tool_command(home);
+  const std::string tool = project_dir().string() + "/target/debug/vesk";
+  EXPECT_EQ(command.request().program, tool);
+  EXPECT_TRUE(command.request().args.empty());
+  EXPECT_EQ(variable_names(command), kFixtureVariables);
+  EXPECT_EQ(value_of(command, "HOME"), home.path().string());
+  EXPECT_EQ(value_of(command, "USERPROFILE"), home.path().string());
+  EXPECT_EQ(value_of(command, "KIV_HOME"), home.path().string() + "/.kiv");
+  EXPECT_EQ(value_of(command, "VESK"), tool);
+  EXPECT_EQ(value_of(command, "LIVE"), tool + " live");
+}
+
+TEST(ToolCommand, ReadsVeskBinaryAnewEachTime) {
+  FreshTmpdir tmp;
+  const IsolatedHome home = isolated_home();
+  const std::string fallback = default_tool_path().string();
+  const struct {
+    std::optional<std::string> value;
+    std::string program;
+  } cases[] = {
+      {"/opt/other/vesk", "/opt/other/vesk"},
+      {"relative/vesk", "relative/vesk"},
+      {" /untrimmed ", " /untrimmed "},
+      {"", ""},
+      {"/not\xFFunicode", fallback},
+      {std::nullopt, fallback},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env("VESK_BINARY", c.value);
+    const Command command = tool_command(home);
+    EXPECT_EQ(command.request().program, c.program);
+    EXPECT_EQ(value_of(command, "VESK"), forward_slash(c.program));
+    EXPECT_EQ(value_of(command, "LIVE"), forward_slash(c.program) + " live");
+  }
+}
+
+TEST(ToolCommand, ChildSeesExactlyTheInheritedEnvironmentWithTheFixtureVariables) {
+  FreshTmpdir tmp;
+  const fs::path env_program = test_support::find_on_path("env");
+  ASSERT_FALSE(env_program.empty());
+  ScopedEnv tool("VESK_BINARY", env_program.string());
+  // Inherited values of the same names are replaced, not duplicated.
+  ScopedEnv stale_home("KIV_HOME", "/stale/kiv");
+  ScopedEnv stale_live("LIVE", "stale");
+  const IsolatedHome home = isolated_home();
+  const CommandResult result = run(tool_command(home).arg("-0"), "cannot run env");
+  ASSERT_EQ(result.exit_code, 0) << result.stderr_bytes;
+
+  std::vector<std::string> expected;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::string name = text.substr(0, text.find('='));
+    if (std::find(kFixtureVariables.begin(), kFixtureVariables.end(), name) == kFixtureVariables.end()) {
+      expected.push_back(text);
+    }
+  }
+  const std::string tool_text = env_program.string();
+  expected.push_back("HOME=" + home.path().string());
+  expected.push_back("USERPROFILE=" + home.path().string());
+  expected.push_back("KIV_HOME=" + home.path().string() + "/.kiv");
+  expected.push_back("VESK=" + tool_text);
+  expected.push_back("LIVE=" + tool_text + " live");
+
+  std::vector<std::string> seen;
+  for (std::size_t start = 0; start < result.stdout_bytes.size();) {
+    const std::size_t end = result.stdout_bytes.find('\0', start);
+    seen.push_back(result.stdout_bytes.substr(start, end - start));
+    start = end + 1;
+  }
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(PipelineCommand, RunsBashWithTheDefaultToolWhateverVeskBinarySays) {
+  FreshTmpdir tmp;
+  ScopedEnv tool("VESK_BINARY", "/elsewhere/vesk");
+  const IsolatedHome home = isolated_home();
+  const Command command = pipeline_command(home, "hello world", "recvr", "senderid");
+  const std::string tool_text = forward_slash(default_tool_path());
+  EXPECT_EQ(command.request().program, "bash");
+  EXPECT_EQ(command.request().args,
+            (std::vector<std::string>{"-c", "echo 'hello world' | " + shell_word(tool_text) +
+                                                " deliver recvr senderid"}));
+  EXPECT_EQ(variable_names(command), kFixtureVariables);
+  EXPECT_EQ(value_of(command, "KIV_HOME"), home.path().string() + "/.kiv");
+  EXPECT_EQ(value_of(command, "VESK"), tool_text);
+  EXPECT_EQ(value_of(command, "LIVE"), tool_text + " live");
+}
+
+// --- running --------------------------------------------------------------
+
+class RunTest : public ::testing::Test {
+ protected:
+  // A fake tool at a path of its own, run through VESK_BINARY.
+  CommandResult run_fake(std::string_view body, std::initializer_list<std::string_view> args = {}) {
+    write_script(tools_.path() / "fake", body);
+    ScopedEnv tool("VESK_BINARY", (tools_.path() / "fake").string());
+    const IsolatedHome home = isolated_home();
+    return run(tool_command(home).args(args), "fake failed");
+  }
+
+  TempTree tools_;  // made before TMPDIR moves
+  FreshTmpdir tmp_;
+};
+
+TEST_F(RunTest, PassesArgumentsAndGivesAnEmptyStandardInput) {
+  const CommandResult result = run_fake(
+      R"(printf '%s|' "$@"; printf 'in:'; cat; printf 'err' >&2; exit 7)", {"a b", "", "'q'", "--all"});
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(result.stdout_bytes, "a b||'q'|--all|in:");
+  EXPECT_EQ(result.stderr_bytes, "err");
+}
+
+TEST_F(RunTest, ChildKilledBySignalGivesMinusOne) {
+  const CommandResult result = run_fake("kill -KILL $$");
+  EXPECT_EQ(result.exit_code, -1);
+}
+
+TEST_F(RunTest, ChildFloodingBothOutputsIsDrainedFully) {
+  // 64 KiB pipes: each chunk blocks the child until it is read, alternately
+  // on each output, so reading one before the other would never finish.
+  const CommandResult result = run_fake(
+      "i=0; while [ $i -lt 40 ]; do head -c 100000 /dev/zero; head -c 100000 /dev/zero >&2; "
+      "i=$((i+1)); done");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.stdout_bytes.size(), 4000000u);
+  EXPECT_EQ(result.stderr_bytes.size(), 4000000u);
+  EXPECT_EQ(result.stdout_bytes.find_first_not_of('\0'), std::string::npos);
+}
+
+TEST_F(RunTest, ToolThatCannotStartStopsWithTheStartMessage) {
+  const IsolatedHome home = isolated_home();
+  fs::create_directory(tools_.path() / "a-directory");
+  write_file(tools_.path() / "not-executable", "#!/bin/sh\n");
+  const struct {
+    std::string tool;
+    std::string detail;
+  } cases[] = {
+      {(tools_.path() / "missing").string(), kNotFound},
+      {"", kNotFound},
+      {(tools_.path() / "a-directory").string(),
+       R"(Os { code: 13, kind: PermissionDenied, message: "Permission denied" })"},
+      {(tools_.path() / "not-executable").string(),
+       R"(Os { code: 13, kind: PermissionDenied, message: "Permission denied" })"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv tool("VESK_BINARY", c.tool);
+    const auto stop = stop_of([&] { run(tool_command(home).arg("list"), "failed to run vesk.sh list"); });
+    ASSERT_TRUE(stop) << c.tool;
+    EXPECT_EQ(stop->message, "failed to run vesk.sh list: " + c.detail) << c.tool;
+    EXPECT_EQ(stop->file, "tests/vesk_fixture_test.cpp");
+    // A command whose result is of no interest ignores the failure too.
+    EXPECT_FALSE(stop_of([&] { run_ignoring_result(tool_command(home).arg("stop")); }));
+  }
+}
+
+TEST_F(RunTest, RunsTheStandIn) {
+  ScopedEnv unset("VESK_BINARY", std::nullopt);
+  const IsolatedHome home = isolated_home();
+  const CommandResult result = run(tool_command(home).arg("list"), "list failed");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(stderr_text(result), "No vesks.\n");
+}
+
+// --- checks ---------------------------------------------------------------
+
+CommandResult result_of(int exit_code, std::string out, std::string err) {
+  return CommandResult{exit_code, std::move(out), std::move(err)};
+}
+
+TEST(Checks, ExitCodeCheckNamesTheCaseAndBothCodes) {
+  EXPECT_FALSE(stop_of([] { check_exit_code(result_of(0, "", ""), "setup"); }));
+  const std::uint32_t line = __LINE__ + 1;
+  const auto stop = stop_of([] { check_exit_code(result_of(-1, "", ""), "setup"); });
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->message,
+            "assertion `left == right` failed: exit code mismatch for setup\n  left: -1\n right: 0");
+  EXPECT_EQ(stop->file, "tests/vesk_fixture_test.cpp");
+  EXPECT_EQ(stop->line, line);
+}
+
+TEST(Checks, StdoutCheckComparesBytesExactly) {
+  const std::string golden = expected_stdout("list_empty");
+  EXPECT_FALSE(stop_of([&] { check_stdout(result_of(0, golden, ""), "list_empty"); }));
+  const auto stop = stop_of([&] { check_stdout(result_of(0, golden + "ok\n", ""), "list_empty"); });
+  ASSERT_TRUE(stop);
+  ASSERT_EQ(golden, "") << "the message below assumes the stand-in lists nothing";
+  EXPECT_EQ(stop->message, "assertion `left == right` failed\n  left: [111, 107, 10]\n right: []");
+}
+
+TEST(Checks, StderrCheckDecodesLossilyAndQuotesItWhole) {
+  const CommandResult result = result_of(0, "", "bad \xC3(\nREADY:testid\n\xF0\x9F");
+  EXPECT_FALSE(stop_of([&] { check_stderr(result, "READY:testid", "unused"); }));
+  const auto stop = stop_of([&] { check_stderr(result, "ready:testid", "setup stderr should contain 'ready:testid'"); });
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->message, "setup stderr should contain 'ready:testid', got: bad " + kReplacement +
+                               "(\nREADY:testid\n" + kReplacement);
+  EXPECT_EQ(stderr_text(result_of(0, "", "")), "");
+}
+
+TEST(Checks, FileCheckFollowsLinks) {
+  FreshTmpdir tmp;
+  const IsolatedHome home = isolated_home();
+  const std::string message = "assertion failed: home.path().join(\".kiv/veskery/testid/ready\").exists()";
+  const auto check = [&] { check_file(home, ".kiv/veskery/testid/ready"); };
+  ASSERT_TRUE(stop_of(check));
+  EXPECT_EQ(stop_of(check)->message, message);
+  fs::create_directories(home.path() / ".kiv/veskery/testid");
+  fs::create_symlink(home.path() / "nowhere", home.path() / ".kiv/veskery/testid/ready");
+  EXPECT_TRUE(stop_of(check)) << "a dangling link is no file";
+  write_file(home.path() / "nowhere", "");
+  EXPECT_FALSE(stop_of(check));
+}
+
+}  // namespace
+}  // namespace golden
