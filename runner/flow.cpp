@@ -35,10 +35,17 @@ struct Report {
   std::unique_ptr<ReportSink> sink;
 };
 
-Report make_listing_report() {
+Report make_listing_report(const RunSettings& settings) {
   Report report{std::make_unique<PlainConsoleOutput>(), nullptr};
-  // A junit listing uses pretty: the document only describes runs.
-  report.sink = make_pretty_report(*report.output, PrettyConfig{});
+  switch (settings.format) {
+    case ReportFormat::Terse: report.sink = make_terse_report(*report.output, TerseConfig{}); break;
+    case ReportFormat::Json: report.sink = make_json_report(*report.output); break;
+    case ReportFormat::Pretty:
+    case ReportFormat::Junit:
+      // A junit listing uses pretty: the document only describes runs.
+      report.sink = make_pretty_report(*report.output, PrettyConfig{});
+      break;
+  }
   return report;
 }
 
@@ -273,7 +280,7 @@ std::string log_result_text(const TestCaseInfo& info, const CaseOutcome& outcome
 }
 
 std::error_code list_flow(const RunSettings& settings, const std::vector<TestEntry>& entries) {
-  Report report = make_listing_report();
+  Report report = make_listing_report(settings);
   std::optional<LogFile> log;
   if (std::error_code error = open_log(settings, log)) return error;
   DiscoveryTally tally;

@@ -2,7 +2,7 @@
 # project in suite/, then asks ctest what was registered and runs it.
 #
 #   cmake -D SUITE_SOURCE_DIR=... -D SUITE_BINARY_DIR=... -D RUNNER_LIBRARY=...
-#         -D RUNNER_INCLUDE_DIR=... -D RUNNER_CMAKE_DIR=... -D CTEST_COMMAND=...
+#         -D RUNNER_LINK_LIBRARIES=<a|b|...> -D RUNNER_INCLUDE_DIR=... -D RUNNER_CMAKE_DIR=... -D CTEST_COMMAND=...
 #         -D GENERATOR=... -D MAKE_PROGRAM=... -D CXX_COMPILER=... -D CXX_FLAGS=...
 #         -D BUILD_TYPE=... -P check_discovery.cmake
 
@@ -32,14 +32,15 @@ function(configure_and_build drop)
       -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
       "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
       "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DRUNNER_LIBRARY=${RUNNER_LIBRARY}"
-      "-DRUNNER_INCLUDE_DIR=${RUNNER_INCLUDE_DIR}" "-DRUNNER_CMAKE_DIR=${RUNNER_CMAKE_DIR}"
+      "-DRUNNER_LINK_LIBRARIES=${RUNNER_LINK_LIBRARIES}" "-DRUNNER_INCLUDE_DIR=${RUNNER_INCLUDE_DIR}" "-DRUNNER_CMAKE_DIR=${RUNNER_CMAKE_DIR}"
       "-DDISCOVERY_DROP=${drop}")
   if(NOT configure_result EQUAL 0)
-    message(FATAL_ERROR "configuring the discovery suite failed:\n${configure_output}")
+    message(FATAL_ERROR "configuring the discovery suite failed (${configure_result}):\n"
+                        "${configure_output}")
   endif()
   run(build "${CMAKE_COMMAND}" --build "${SUITE_BINARY_DIR}")
   if(NOT build_result EQUAL 0)
-    message(FATAL_ERROR "building the discovery suite failed:\n${build_output}")
+    message(FATAL_ERROR "building the discovery suite failed (${build_result}):\n${build_output}")
   endif()
 endfunction()
 
@@ -67,6 +68,7 @@ set(skipped_name "ignored test")
 set(failing_name "fails on purpose")
 
 file(REMOVE_RECURSE "${SUITE_BINARY_DIR}")
+file(MAKE_DIRECTORY "${SUITE_BINARY_DIR}")
 configure_and_build(OFF)
 
 # ctest -N lists every registered name, each as it was written in the suite.
@@ -115,10 +117,13 @@ foreach(index RANGE ${last_test})
     endforeach()
     expect("'${ctest_name}' has TIMEOUT 30, not ${property_TIMEOUT}" property_TIMEOUT EQUAL 30)
     expect("'${ctest_name}' has COST 2, not ${property_COST}" property_COST EQUAL 2)
+    # Compared by variable name: the texts hold semicolons.
+    set(both_labels [=[["label;withsemicolon","second"]]=])
+    set(both_variables [=[["DISCOVERY_A=1","DISCOVERY_B=2"]]=])
     expect("'${ctest_name}' has both labels, not ${property_LABELS}"
-      property_LABELS STREQUAL [[["label;withsemicolon","second"]]])
+      property_LABELS STREQUAL both_labels)
     expect("'${ctest_name}' has both variables, not ${property_ENVIRONMENT}"
-      property_ENVIRONMENT STREQUAL [[["DISCOVERY_A=1","DISCOVERY_B=2"]]])
+      property_ENVIRONMENT STREQUAL both_variables)
   else()
     expect("'${ctest_name}' is named as in the suite" ctest_name STREQUAL test_name)
   endif()
