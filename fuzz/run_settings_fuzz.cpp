@@ -211,16 +211,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       holds_end_of_options = holds_end_of_options || arguments[i] == "--";
     }
     std::vector<std::string> longer = arguments;
-    longer.push_back("--");
-    longer.push_back("one more");
+    longer.emplace_back("--");
+    longer.emplace_back("one more");
     const Parsed extended = parse(longer, environment);
     const auto* more = std::get_if<runner::RunSettings>(&extended.outcome);
     check(more != nullptr && same_but_filters(settings, *more));
     std::vector<std::string> plain = settings.filters;
-    plain.push_back("one more");
+    plain.emplace_back("one more");
     std::vector<std::string> with_end = settings.filters;
-    with_end.push_back("--");
-    with_end.push_back("one more");
+    with_end.emplace_back("--");
+    with_end.emplace_back("one more");
     check(more->filters == plain || (holds_end_of_options && more->filters == with_end));
   }
   return 0;
