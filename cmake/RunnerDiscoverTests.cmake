@@ -24,9 +24,10 @@
 # The listing is the runner's JSON listing (`-Zunstable-options --format json
 # --list` with TEST_BOOTSTRAP set), whose escaped names survive any byte.
 # POST_BUILD (the default) lists the tests each time the target is linked;
-# PRE_TEST lists them when ctest starts, if the executable is newer than the
-# last listing. Either way the registered tests are those of the binary as
-# built, never of the sources as configured.
+# PRE_TEST only when ctest starts. In both modes ctest lists them again when
+# the executable or the call's arguments are newer than the last listing, so
+# the registered tests are those of the binary as built, never of the
+# sources as configured.
 #
 # A test whose name no longer selects anything fails: the run says "running
 # 0 tests" and would otherwise pass. A test the runner ignores is reported as
@@ -116,17 +117,13 @@ function(runner_discover_tests target)
               -P "${_RUNNER_DISCOVER_TESTS_SCRIPT}"
       COMMENT "Listing the tests of ${target}"
       VERBATIM)
-    string(CONCAT include_text
-      "if(EXISTS \"${base}_tests${ctest_config_part}.cmake\")\n"
-      "  include(\"${base}_tests${ctest_config_part}.cmake\")\n"
-      "else()\n"
-      "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
-      "endif()\n")
-  else()
-    string(CONCAT include_text
-      "include(\"${_RUNNER_DISCOVER_TESTS_SCRIPT}\")\n"
-      "_runner_discover_tests_refresh(\"${base}_params${ctest_config_part}.cmake\")\n")
   endif()
+  # In either mode ctest lists the tests again when the executable or this
+  # call's arguments are newer than the last listing: after a configure that
+  # changed the arguments, or a build that did not go through the target.
+  string(CONCAT include_text
+    "include(\"${_RUNNER_DISCOVER_TESTS_SCRIPT}\")\n"
+    "_runner_discover_tests_refresh(\"${base}_params${ctest_config_part}.cmake\")\n")
   file(WRITE "${include_file}" "${include_text}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -96,6 +96,8 @@ function(_runner_list_tests out_names)
       "  Errors:\n${errors}\n")
   endif()
 
+  string(ASCII 1 2 3 4 5 6 7 8 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31
+               control_bytes)
   _runner_split_lines(lines "${output}")
   set(names "")
   set(listed 0)
@@ -113,9 +115,12 @@ function(_runner_list_tests out_names)
     if(event STREQUAL "discovered")
       math(EXPR listed "${listed} + 1")
       string(JSON name GET "${line}" name)
-      if(name STREQUAL "" OR name MATCHES "[\r\n]")
+      # ctest shows names on one line and cannot run an empty one; the
+      # control bytes also serve as stand-ins while the names are a list.
+      if(name STREQUAL "" OR name MATCHES "[${control_bytes}]")
         message(WARNING "${RUNNER_DISCOVERY_TARGET}: a test named \"${name}\" is not "
-                        "registered: ctest shows names on one line, and not empty.")
+                        "registered: ctest takes no empty names and no control characters "
+                        "but tabs.")
         continue()
       endif()
       _runner_split_lines(escaped_name "${name}")

@@ -27,13 +27,13 @@ function(run prefix)
   set(${prefix}_output "${output}" PARENT_SCOPE)
 endfunction()
 
-function(configure_and_build drop)
+function(configure_and_build drop suffix)
   run(configure "${CMAKE_COMMAND}" -S "${SUITE_SOURCE_DIR}" -B "${SUITE_BINARY_DIR}"
       -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
       "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
       "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DRUNNER_LIBRARY=${RUNNER_LIBRARY}"
       "-DRUNNER_LINK_LIBRARIES=${RUNNER_LINK_LIBRARIES}" "-DRUNNER_INCLUDE_DIR=${RUNNER_INCLUDE_DIR}" "-DRUNNER_CMAKE_DIR=${RUNNER_CMAKE_DIR}"
-      "-DDISCOVERY_DROP=${drop}")
+      "-DDISCOVERY_DROP=${drop}" "-DDISCOVERY_SUFFIX=${suffix}")
   if(NOT configure_result EQUAL 0)
     message(FATAL_ERROR "configuring the discovery suite failed (${configure_result}):\n"
                         "${configure_output}")
@@ -69,7 +69,7 @@ set(failing_name "fails on purpose")
 
 file(REMOVE_RECURSE "${SUITE_BINARY_DIR}")
 file(MAKE_DIRECTORY "${SUITE_BINARY_DIR}")
-configure_and_build(OFF)
+configure_and_build(OFF "")
 
 # ctest -N lists every registered name, each as it was written in the suite.
 run(listing "${CTEST_COMMAND}" -N)
@@ -158,10 +158,17 @@ run(parallel "${CTEST_COMMAND}" -j2 -E "on purpose")
 expect("ctest -j2 passes:\n${parallel_output}"
   parallel_result EQUAL 0 AND parallel_output MATCHES "100% tests passed")
 
+# New arguments without a new binary: ctest lists the tests again, though
+# the build had nothing to link.
+configure_and_build(OFF ":again")
+run(suffixed "${CTEST_COMMAND}" -N)
+expect("a changed suffix shows without a relink:\n${suffixed_output}"
+  suffixed_output MATCHES ": plain:again\n" AND NOT suffixed_output MATCHES ": plain\n")
+
 # Rebuilt without one test, both discovery modes drop it.
 file(COPY_FILE "${SUITE_BINARY_DIR}/discovery_suite_discovery1_tests.cmake"
      "${SUITE_BINARY_DIR}/stale_tests.cmake")
-configure_and_build(ON)
+configure_and_build(ON ":again")
 run(relisting "${CTEST_COMMAND}" -N)
 math(EXPR expected_total "${expected_total} - 2")
 expect("ctest -N counts ${expected_total} tests after the rebuild:\n${relisting_output}"
@@ -169,10 +176,12 @@ expect("ctest -N counts ${expected_total} tests after the rebuild:\n${relisting_
 expect("the dropped test is no longer registered:\n${relisting_output}"
   NOT relisting_output MATCHES "dropped")
 
-# A registration left from the earlier build names a test that is gone: it
-# must fail rather than pass on a run of nothing.
+# A registration newer than the binary yet naming a test the binary lacks
+# (as when an older binary is put back, timestamps kept) is not listed
+# again: it must fail rather than pass on a run of nothing.
 file(COPY_FILE "${SUITE_BINARY_DIR}/stale_tests.cmake"
      "${SUITE_BINARY_DIR}/discovery_suite_discovery1_tests.cmake")
+file(TOUCH "${SUITE_BINARY_DIR}/discovery_suite_discovery1_tests.cmake")
 run(stale "${CTEST_COMMAND}" --output-on-failure -R "dropped later")
 expect("the stale registration fails:\n${stale_output}"
   NOT stale_result EQUAL 0
