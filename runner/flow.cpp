@@ -27,7 +27,6 @@ namespace runner {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kLongRunning = std::chrono::seconds(60);
 
 // A report and the output it writes to, created together for one flow.
 struct Report {
@@ -35,18 +34,24 @@ struct Report {
   std::unique_ptr<ReportSink> sink;
 };
 
+// A listing's report: the chosen format with colour off, name width 0 and
+// one thread.
 Report make_listing_report(const RunSettings& settings) {
   Report report{std::make_unique<PlainConsoleOutput>(), nullptr};
   switch (settings.format) {
-    case ReportFormat::Terse: report.sink = make_terse_report(*report.output, TerseConfig{}); break;
-    case ReportFormat::Json: report.sink = make_json_report(*report.output); break;
+    case ReportFormat::Terse:
+      report.sink = make_terse_report(*report.output, TerseConfig{});
+      return report;
+    case ReportFormat::Json:
+      report.sink = make_json_report(*report.output);
+      return report;
     case ReportFormat::Pretty:
     case ReportFormat::Junit:
       // A junit listing uses pretty: the document only describes runs.
       report.sink = make_pretty_report(*report.output, PrettyConfig{});
-      break;
+      return report;
   }
-  return report;
+  fatal_stop("internal error: unknown report format");
 }
 
 Report make_run_report(const RunSettings& settings, std::size_t width, std::size_t concurrency) {
@@ -93,8 +98,9 @@ std::string_view kind_text(EntryKind kind) {
 // the tests' descriptors by id for the reports that come later.
 class Run {
  public:
-  Run(const RunSettings& settings, ReportSink& report, RunTally& tally)
-      : settings_(settings), report_(report), tally_(tally),
+  Run(const RunSettings& settings, ReportSink& report, RunTally& tally,
+      std::chrono::nanoseconds long_running)
+      : settings_(settings), report_(report), tally_(tally), long_running_(long_running),
         queue_(std::make_shared<CompletionQueue>()), by_id_(tally.total, nullptr) {}
 
   // The run ends early under --fail-fast when this turns true.
@@ -112,6 +118,7 @@ class Run {
   const RunSettings& settings_;
   ReportSink& report_;
   RunTally& tally_;
+  const std::chrono::nanoseconds long_running_;
   std::shared_ptr<CompletionQueue> queue_;
   std::vector<const NumberedEntry*> by_id_;  // indexed by test id
   bool stopped_ = false;
@@ -149,7 +156,7 @@ std::error_code Run::run_parallel(const std::vector<NumberedEntry>& tests,
       const NumberedEntry& test = tests[next++];
       if (std::error_code error = report_.on_test_start(test.entry.info, test.entry.kind)) return error;
       running.emplace(test.id, start(test, !settings_.tests_enabled));
-      deadlines.emplace_back(test.id, Clock::now() + kLongRunning);
+      deadlines.emplace_back(test.id, Clock::now() + long_running_);
     }
 
     std::optional<FinishedCase> done;
@@ -302,8 +309,13 @@ std::error_code list_flow(const RunSettings& settings, const std::vector<TestEnt
 }
 
 RunVerdict run_flow(const RunSettings& settings, const std::vector<TestEntry>& entries) {
+  Report report = make_run_report(settings, name_width(entries), concurrency_of(settings));
+  return run_flow(settings, entries, *report.sink, kLongRunning);
+}
+
+RunVerdict run_flow(const RunSettings& settings, const std::vector<TestEntry>& entries,
+                    ReportSink& report, std::chrono::nanoseconds long_running) {
   const std::size_t concurrency = concurrency_of(settings);
-  Report report = make_run_report(settings, name_width(entries), concurrency);
   std::optional<LogFile> log;
   if (std::error_code error = open_log(settings, log)) return {error, false};
 
@@ -324,10 +336,10 @@ RunVerdict run_flow(const RunSettings& settings, const std::vector<TestEntry>& e
 
   const std::optional<std::uint64_t> seed = pick_shuffle_seed(settings);
   tally.total = selected.size();
-  if (std::error_code error = report.sink->on_run_start(tally.total, seed)) return {error, false};
+  if (std::error_code error = report.on_run_start(tally.total, seed)) return {error, false};
   if (seed) shuffle_entries(*seed, tests);
 
-  Run run(settings, *report.sink, tally);
+  Run run(settings, report, tally, long_running);
   std::error_code error =
       concurrency == 1 ? run.run_serial(tests) : run.run_parallel(tests, concurrency);
   if (!error && settings.bench_mode && !run.stopped()) error = run.run_benchmarks(benchmarks);
@@ -339,7 +351,7 @@ RunVerdict run_flow(const RunSettings& settings, const std::vector<TestEntry>& e
     fatal_stop("internal error: " + std::to_string(counted) + " results counted for " +
                std::to_string(tally.total) + " tests");
   }
-  return report.sink->on_run_finish(tally);
+  return report.on_run_finish(tally);
 }
 
 void run_test_table(std::span<const TestEntry> table, int argc, char** argv) {

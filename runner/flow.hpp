@@ -2,6 +2,7 @@
 // through a listing or a run that reports every event to a ReportSink.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <system_error>
@@ -20,6 +21,15 @@ std::error_code list_flow(const RunSettings& settings, const std::vector<TestEnt
 // Runs the selected entries; the verdict is an I/O error or whether no test
 // failed.
 RunVerdict run_flow(const RunSettings& settings, const std::vector<TestEntry>& entries);
+
+// How long a test runs in a parallel run before the report hears of it.
+inline constexpr std::chrono::nanoseconds kLongRunning = std::chrono::seconds(60);
+
+// run_flow with its report and its long-running notice given rather than
+// chosen: the test seam of the flow. The report must serve the settings'
+// thread count.
+RunVerdict run_flow(const RunSettings& settings, const std::vector<TestEntry>& entries,
+                    ReportSink& report, std::chrono::nanoseconds long_running);
 
 // The width that console reports pad benchmark names to: the name length of
 // the last entry among those with the greatest key, where a benchmark

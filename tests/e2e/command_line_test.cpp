@@ -21,9 +21,9 @@ using Environment = std::vector<std::pair<std::string, std::optional<std::string
 
 // Variables that change what the runner does; every run starts without them.
 const std::vector<std::string> kRunnerVariables = {
-    "TEST_NOCAPTURE", "TEST_BOOTSTRAP",       "TEST_SHUFFLE",      "TEST_SHUFFLE_SEED",
-    "TEST_TIME_UNIT", "TEST_TIME_INTEGRATION", "TEST_TIME_DOCTEST", "TEST_THREADS",
-    "BACKTRACE_MODE",
+    "TEST_NOCAPTURE",    "TEST_BOOTSTRAP", "TEST_SHUFFLE",
+    "TEST_SHUFFLE_SEED", "TEST_TIME_UNIT", "TEST_TIME_INTEGRATION",
+    "TEST_TIME_DOCTEST", "TEST_THREADS",   "BACKTRACE_MODE",
 };
 
 ProgramResult run_suite(std::vector<std::string> arguments, const Environment& set = {}) {
@@ -116,8 +116,8 @@ TEST(CommandLine, LogfileWarnsWithoutLineBreak) {
 }
 
 TEST(CommandLine, InvalidSeedVariableStopsWithTheReportOfThreadMain) {
-  const ProgramResult result = run_suite(
-      {"-Zunstable-options", "--list"}, {{"TEST_BOOTSTRAP", "1"}, {"TEST_SHUFFLE_SEED", "abc"}});
+  const ProgramResult result = run_suite({"-Zunstable-options", "--list"},
+                                         {{"TEST_BOOTSTRAP", "1"}, {"TEST_SHUFFLE_SEED", "abc"}});
   EXPECT_EQ(result.exit_code, 101);
   EXPECT_EQ(result.out, "");
   // The thread id and the source position vary; what follows the message

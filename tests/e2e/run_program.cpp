@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,9 +69,38 @@ class FileActions {
   posix_spawn_file_actions_t actions_;
 };
 
-std::string_view variable_name(std::string_view entry) {
-  return entry.substr(0, entry.find('='));
-}
+class SpawnAttributes {
+ public:
+  SpawnAttributes() {
+    if (const int error = ::posix_spawnattr_init(&attributes_)) {
+      throw_os_error(error, "posix_spawnattr_init");
+    }
+  }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+
+  // An ignored signal stays ignored across exec: reset SIGPIPE, so that how
+  // the program meets a closed pipe is its own doing.
+  void default_sigpipe() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGPIPE);
+    if (const int error = ::posix_spawnattr_setsigdefault(&attributes_, &signals)) {
+      throw_os_error(error, "posix_spawnattr_setsigdefault");
+    }
+    if (const int error = ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF)) {
+      throw_os_error(error, "posix_spawnattr_setflags");
+    }
+  }
+
+  posix_spawnattr_t* get() { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
+
+std::string_view variable_name(std::string_view entry) { return entry.substr(0, entry.find('=')); }
 
 std::vector<std::string> child_environment(const ProgramCall& call) {
   std::vector<std::string> entries;
@@ -91,12 +121,11 @@ std::vector<char*> pointers_of(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Reads both pipes as output arrives until both are closed: waiting for the
-// child first would deadlock once it fills a pipe.
-void drain(Pipe& out_pipe, Pipe& err_pipe, ProgramResult& result) {
-  std::array<pollfd, 2> fds{{{out_pipe.read_end.get(), POLLIN, 0},
-                             {err_pipe.read_end.get(), POLLIN, 0}}};
-  std::array<std::string*, 2> sinks{&result.out, &result.err};
+// Reads the pipes as output arrives until all are closed: waiting for the
+// child first would deadlock once it fills a pipe. A pipe whose reading end
+// is already closed (-1) is skipped.
+void drain(std::array<int, 2> read_ends, std::array<std::string*, 2> sinks) {
+  std::array<pollfd, 2> fds{{{read_ends[0], POLLIN, 0}, {read_ends[1], POLLIN, 0}}};
   std::array<char, 65536> buffer{};
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
     if (::poll(fds.data(), fds.size(), -1) < 0) {
@@ -119,6 +148,12 @@ void drain(Pipe& out_pipe, Pipe& err_pipe, ProgramResult& result) {
   }
 }
 
+void add_dup2(FileActions& actions, int from, int to) {
+  if (const int error = ::posix_spawn_file_actions_adddup2(actions.get(), from, to)) {
+    throw_os_error(error, "posix_spawn_file_actions_adddup2");
+  }
+}
+
 }  // namespace
 
 ProgramResult run_program(const ProgramCall& call) {
@@ -126,19 +161,29 @@ ProgramResult run_program(const ProgramCall& call) {
   Pipe err_pipe = make_pipe();
 
   FileActions actions;
-  if (const int error = ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO,
-                                                           "/dev/null", O_RDONLY, 0)) {
+  if (const int error = ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null",
+                                                           O_RDONLY, 0)) {
     throw_os_error(error, "posix_spawn_file_actions_addopen");
   }
   // dup2 clears close-on-exec on the copies, so only these survive the exec.
-  if (const int error = ::posix_spawn_file_actions_adddup2(
-          actions.get(), out_pipe.write_end.get(), STDOUT_FILENO)) {
-    throw_os_error(error, "posix_spawn_file_actions_adddup2");
+  switch (call.wiring) {
+    case OutputWiring::Separate:
+      add_dup2(actions, out_pipe.write_end.get(), STDOUT_FILENO);
+      add_dup2(actions, err_pipe.write_end.get(), STDERR_FILENO);
+      break;
+    case OutputWiring::ErrIntoOut:
+      add_dup2(actions, out_pipe.write_end.get(), STDOUT_FILENO);
+      add_dup2(actions, out_pipe.write_end.get(), STDERR_FILENO);
+      err_pipe.read_end.reset();
+      break;
+    case OutputWiring::OutClosed:
+      out_pipe.read_end.reset();
+      add_dup2(actions, out_pipe.write_end.get(), STDOUT_FILENO);
+      add_dup2(actions, err_pipe.write_end.get(), STDERR_FILENO);
+      break;
   }
-  if (const int error = ::posix_spawn_file_actions_adddup2(
-          actions.get(), err_pipe.write_end.get(), STDERR_FILENO)) {
-    throw_os_error(error, "posix_spawn_file_actions_adddup2");
-  }
+  SpawnAttributes attributes;
+  attributes.default_sigpipe();
 
   std::vector<std::string> argument_texts{call.name.value_or(call.path)};
   argument_texts.insert(argument_texts.end(), call.arguments.begin(), call.arguments.end());
@@ -147,7 +192,7 @@ ProgramResult run_program(const ProgramCall& call) {
   std::vector<char*> envp = pointers_of(environment_texts);
 
   pid_t pid = 0;
-  if (const int error = ::posix_spawn(&pid, call.path.c_str(), actions.get(), nullptr,
+  if (const int error = ::posix_spawn(&pid, call.path.c_str(), actions.get(), attributes.get(),
                                       argv.data(), envp.data())) {
     throw_os_error(error, ("cannot start " + call.path).c_str());
   }
@@ -157,7 +202,7 @@ ProgramResult run_program(const ProgramCall& call) {
 
   ProgramResult result;
   try {
-    drain(out_pipe, err_pipe, result);
+    drain({out_pipe.read_end.get(), err_pipe.read_end.get()}, {&result.out, &result.err});
   } catch (...) {
     // Close the pipes, so that a child still writing ends, and reap it before
     // giving up, so that no zombie outlives the test.

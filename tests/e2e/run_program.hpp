@@ -9,6 +9,13 @@
 
 namespace e2e {
 
+// Where the program's standard output and standard error go.
+enum class OutputWiring {
+  Separate,    // each into a pipe of its own: ProgramResult::out and ::err
+  ErrIntoOut,  // both into one pipe, read as ProgramResult::out: shows their order
+  OutClosed,   // output into a pipe whose reading end is closed before the start
+};
+
 struct ProgramCall {
   std::string path;                    // the executable
   std::vector<std::string> arguments;  // after the program's name
@@ -16,6 +23,7 @@ struct ProgramCall {
   // Changes to the inherited environment, in order: a value sets the
   // variable, nullopt removes it.
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  OutputWiring wiring = OutputWiring::Separate;
 };
 
 struct ProgramResult {
@@ -25,7 +33,8 @@ struct ProgramResult {
   std::string err;
 };
 
-// Runs the program to its end with an empty standard input. Throws
+// Runs the program to its end with an empty standard input and with
+// SIGPIPE at its default action, whatever this process does with it. Throws
 // std::system_error when it cannot be started or its output cannot be read.
 ProgramResult run_program(const ProgramCall& call);
 

@@ -9,8 +9,9 @@
 namespace e2e {
 namespace {
 
-ProgramResult shell(const std::string& script,
-                    std::vector<std::pair<std::string, std::optional<std::string>>> environment = {}) {
+ProgramResult shell(
+    const std::string& script,
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment = {}) {
   return run_program({"/bin/sh", {"-c", script}, std::nullopt, std::move(environment)});
 }
 
@@ -53,6 +54,27 @@ TEST(RunProgram, ReportsTheSignalThatEndedTheProgram) {
   const ProgramResult result = shell("kill -TERM $$");
   EXPECT_EQ(result.exit_code, std::nullopt);
   EXPECT_EQ(result.signal, SIGTERM);
+}
+
+TEST(RunProgram, CanJoinStandardErrorToStandardOutputInTheOrderWritten) {
+  ProgramCall call{"/bin/sh", {"-c", "printf 'a'; printf 'b' >&2; printf 'c'"}, std::nullopt, {}};
+  call.wiring = OutputWiring::ErrIntoOut;
+  const ProgramResult result = run_program(call);
+  EXPECT_EQ(result.out, "abc");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_code, 0);
+}
+
+TEST(RunProgram, CanStartWithOutputIntoAClosedPipeAndSigpipeAtItsDefault) {
+  // The shell writes with a builtin: the signal ends the shell itself.
+  ProgramCall call{"/bin/sh", {"-c", "printf 'lost'; printf 'not reached' >&2"}, std::nullopt, {}};
+  call.wiring = OutputWiring::OutClosed;
+  ::signal(SIGPIPE, SIG_IGN);  // what the program gets must not depend on this
+  const ProgramResult result = run_program(call);
+  ::signal(SIGPIPE, SIG_DFL);
+  EXPECT_EQ(result.exit_code, std::nullopt);
+  EXPECT_EQ(result.signal, SIGPIPE);
+  EXPECT_EQ(result.err, "");
 }
 
 TEST(RunProgram, ThrowsWhenTheProgramCannotStart) {

@@ -96,7 +96,30 @@ void bench_plain(Bencher& bencher) {
   bencher.iter([] { return std::to_string(12345); });
 }
 
+// Shorter than the longest benchmark name, so that its name is padded.
+void bench_sum(Bencher& bencher) {
+  bencher.iter([] {
+    unsigned sum = 0;
+    for (unsigned i = 0; i < 16; ++i) sum += i;
+    return sum;
+  });
+}
+
 void many() {}
+
+// A failure that no test boundary can catch: it leaves a thread the test
+// started, which ends the whole process. Ignored, and it ends the process
+// only when SAMPLE_SUITE_END_PROCESS is set, so that a run which merely
+// includes ignored tests still gets to its summary.
+void terminate_from_thread() {
+  if (std::getenv("SAMPLE_SUITE_END_PROCESS") == nullptr) return;
+  runner::print_out("printed before the end\n");
+  std::thread child = runner::spawn_thread([] {
+    runner::print_out("printed by the thread\n");
+    runner::fail("the thread's failure ends the process");
+  });
+  child.join();
+}
 
 // A test function's row.
 template <auto Body>
@@ -142,6 +165,7 @@ std::vector<TestEntry> make_table() {
   std::vector<TestEntry> table = {
       bench("bench_bytes", bench_bytes),
       bench("bench_plain", bench_plain),
+      bench("bench_sum", bench_sum),
       test<fail_exception>("fail_exception"),
       test<fail_message>("fail_message"),
       test<fail_non_text>("fail_non_text"),
@@ -162,6 +186,10 @@ std::vector<TestEntry> make_table() {
     table.push_back(test<many>(std::move(name)));
   }
   const std::vector<TestEntry> rest = {
+      // A name with the bytes that the machine-readable reports must escape
+      // or replace: a tab, quotes, control bytes, a byte that is no UTF-8,
+      // markup and a line feed.
+      test<print_special_fails>("odd::name\twith \"quotes\" \x01 \x7f \xff ]]> <? & <\nend"),
       test<pass_plain>("pass_plain"),
       test<pass_prints>("pass_prints"),
       test<print_invalid_utf8>("print_invalid_utf8"),
@@ -180,6 +208,7 @@ std::vector<TestEntry> make_table() {
       with(test<slow_pass>("slow_pass"),
            [](TestCaseInfo& info) { info.test_kind = TestKind::Integration; }),
       test<spawn_prints>("spawn_prints"),
+      ignored(test<terminate_from_thread>("terminate_from_thread"), "ends the process"),
   };
   table.insert(table.end(), rest.begin(), rest.end());
   // The runner never sorts: the table itself must be in name order.

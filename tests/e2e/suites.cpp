@@ -1,0 +1,87 @@
+#include "tests/e2e/suites.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+#include "tests/e2e/text_diff.hpp"
+
+namespace e2e {
+namespace {
+
+// Variables that change what the runner or the golden fixture does; every
+// run starts without them.
+const std::vector<std::string> kInheritedVariables = {
+    "TEST_NOCAPTURE",   "TEST_BOOTSTRAP",        "TEST_SHUFFLE",      "TEST_SHUFFLE_SEED",
+    "TEST_TIME_UNIT",   "TEST_TIME_INTEGRATION", "TEST_TIME_DOCTEST", "TEST_THREADS",
+    "THREAD_MIN_STACK", "BACKTRACE_MODE",        "VESK_BINARY",       "SAMPLE_SUITE_END_PROCESS",
+};
+
+}  // namespace
+
+ProgramResult run_suite(Suite suite, std::vector<std::string> arguments, const Environment& set,
+                        OutputWiring wiring) {
+  Environment environment;
+  for (const std::string& name : kInheritedVariables) environment.emplace_back(name, std::nullopt);
+  environment.insert(environment.end(), set.begin(), set.end());
+  ProgramCall call;
+  call.path = suite == Suite::Golden ? GOLDEN_VESK_PATH : SAMPLE_SUITE_PATH;
+  call.name = suite == Suite::Golden ? "golden_vesk" : "sample_suite";
+  call.arguments = std::move(arguments);
+  call.environment = std::move(environment);
+  call.wiring = wiring;
+  return run_program(call);
+}
+
+TemporaryDirectory::TemporaryDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "e2e-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw std::system_error(errno, std::system_category(), "mkdtemp");
+  }
+  path_ = pattern;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+  std::error_code ignored;  // a leftover directory in the temporary area harms no one
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    ADD_FAILURE() << "cannot read " << path;
+    return {};
+  }
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_script(const std::filesystem::path& path, std::string_view text) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+  }
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+void expect_same_text(std::string_view expected, std::string_view actual) {
+  const std::string difference = describe_difference(expected, actual);
+  EXPECT_TRUE(difference.empty()) << "the output differs (- expected, + actual):\n" << difference;
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    lines.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+}  // namespace e2e

@@ -1,0 +1,53 @@
+// What the end-to-end tests of the console reports share: starting the
+// golden suite or the runner's sample suite with none of the runner's
+// variables inherited, a temporary directory, files written and read, and
+// the exact comparison that explains a difference line by line.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/run_program.hpp"
+
+namespace e2e {
+
+using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+enum class Suite { Golden, Samples };
+
+// Runs a suite with the arguments; `set` adds variables after the runner's
+// own (and VESK_BINARY) have been removed from the inherited environment.
+ProgramResult run_suite(Suite suite, std::vector<std::string> arguments,
+                        const Environment& set = {}, OutputWiring wiring = OutputWiring::Separate);
+
+// A fresh directory under the system's temporary directory, removed with
+// its contents at the end of the test.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+  ~TemporaryDirectory();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The file's bytes; a test failure and nothing when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
+// Writes a shell script that only its owner may run.
+void write_script(const std::filesystem::path& path, std::string_view text);
+
+// A test failure showing the differing lines when the texts differ.
+void expect_same_text(std::string_view expected, std::string_view actual);
+
+// The text's lines, without their line feeds.
+std::vector<std::string> lines_of(std::string_view text);
+
+}  // namespace e2e
