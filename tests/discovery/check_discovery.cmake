@@ -1,0 +1,194 @@
+# Checks runner_discover_tests end to end: configures and builds the small
+# project in suite/, then asks ctest what was registered and runs it.
+#
+#   cmake -D SUITE_SOURCE_DIR=... -D SUITE_BINARY_DIR=... -D RUNNER_LIBRARY=...
+#         -D RUNNER_LINK_LIBRARIES=<a|b|...> -D RUNNER_INCLUDE_DIR=... -D RUNNER_CMAKE_DIR=... -D CTEST_COMMAND=...
+#         -D GENERATOR=... -D MAKE_PROGRAM=... -D CXX_COMPILER=... -D CXX_FLAGS=...
+#         -D BUILD_TYPE=... -P check_discovery.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+set(failures "")
+function(expect condition_text)
+  if(NOT (${ARGN}))
+    set(failures "${failures}\n  ${condition_text}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Runs a command in the suite's build directory; sets <prefix>_result and
+# <prefix>_output (standard output and error together).
+function(run prefix)
+  execute_process(COMMAND ${ARGN}
+    WORKING_DIRECTORY "${SUITE_BINARY_DIR}"
+    RESULT_VARIABLE result
+    OUTPUT_VARIABLE output
+    ERROR_VARIABLE output)
+  set(${prefix}_result "${result}" PARENT_SCOPE)
+  set(${prefix}_output "${output}" PARENT_SCOPE)
+endfunction()
+
+function(configure_and_build drop suffix)
+  run(configure "${CMAKE_COMMAND}" -S "${SUITE_SOURCE_DIR}" -B "${SUITE_BINARY_DIR}"
+      -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
+      "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+      "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DRUNNER_LIBRARY=${RUNNER_LIBRARY}"
+      "-DRUNNER_LINK_LIBRARIES=${RUNNER_LINK_LIBRARIES}" "-DRUNNER_INCLUDE_DIR=${RUNNER_INCLUDE_DIR}" "-DRUNNER_CMAKE_DIR=${RUNNER_CMAKE_DIR}"
+      "-DDISCOVERY_DROP=${drop}" "-DDISCOVERY_SUFFIX=${suffix}")
+  if(NOT configure_result EQUAL 0)
+    message(FATAL_ERROR "configuring the discovery suite failed (${configure_result}):\n"
+                        "${configure_output}")
+  endif()
+  run(build "${CMAKE_COMMAND}" --build "${SUITE_BINARY_DIR}")
+  if(NOT build_result EQUAL 0)
+    message(FATAL_ERROR "building the discovery suite failed (${build_result}):\n${build_output}")
+  endif()
+endfunction()
+
+# The suite's names. Not a CMake list: an unmatched "[" would join
+# elements.
+set(names_count 14)
+set(name_1 "plain")
+set(name_2 "plain_longer")
+set(name_3 "with space")
+set(name_4 "semi;colon")
+set(name_5 "[bracketed] name")
+set(name_6 "open[only")
+set(name_7 "close]only")
+set(name_8 "ends]=")
+set(name_9 "-leading dash")
+set(name_10 [[quote"back\slash$dollar${brace}]])
+set(name_11 "ünicode")
+set(name_12 "ignored test")
+set(name_13 "fails on purpose")
+set(name_14 "plain dropped later")
+# The tests whose names contain "plain", registered a second time.
+set(plain_names 1 2 14)
+# What each test should come to when ctest runs it; the rest pass.
+set(skipped_name "ignored test")
+set(failing_name "fails on purpose")
+
+file(REMOVE_RECURSE "${SUITE_BINARY_DIR}")
+file(MAKE_DIRECTORY "${SUITE_BINARY_DIR}")
+configure_and_build(OFF "")
+
+# ctest -N lists every registered name, each as it was written in the suite.
+run(listing "${CTEST_COMMAND}" -N)
+list(LENGTH plain_names plain_count)
+math(EXPR expected_total "${names_count} + ${plain_count}")
+expect("ctest -N counts ${expected_total} tests:\n${listing_output}"
+  listing_output MATCHES "Total Tests: ${expected_total}\n")
+foreach(number RANGE 1 ${names_count})
+  string(FIND "${listing_output}" ": ${name_${number}}\n" at)
+  expect("ctest -N lists '${name_${number}}'" NOT at EQUAL -1)
+endforeach()
+foreach(number IN LISTS plain_names)
+  string(FIND "${listing_output}" ": pre:${name_${number}}:post\n" at)
+  expect("ctest -N lists 'pre:${name_${number}}:post'" NOT at EQUAL -1)
+endforeach()
+
+# Each registered command runs the suite with --exact, the extra arguments,
+# "--" and the name as one argument, whatever it holds.
+run(show "${CTEST_COMMAND}" --show-only=json-v1)
+string(JSON test_count LENGTH "${show_output}" tests)
+math(EXPR last_test "${test_count} - 1")
+foreach(index RANGE ${last_test})
+  string(JSON ctest_name GET "${show_output}" tests ${index} name)
+  string(JSON words LENGTH "${show_output}" tests ${index} command)
+  math(EXPR last_word "${words} - 1")
+  math(EXPR before_last_word "${words} - 2")
+  string(JSON test_name GET "${show_output}" tests ${index} command ${last_word})
+  string(JSON separator GET "${show_output}" tests ${index} command ${before_last_word})
+  string(JSON exact GET "${show_output}" tests ${index} command 1)
+  expect("'${ctest_name}' runs --exact" exact STREQUAL "--exact")
+  expect("'${ctest_name}' ends its options with --" separator STREQUAL "--")
+  if(ctest_name MATCHES "^pre:")
+    expect("'${ctest_name}' is named with prefix and suffix"
+      ctest_name STREQUAL "pre:${test_name}:post")
+    string(JSON extra GET "${show_output}" tests ${index} command 2)
+    string(JSON extra_value GET "${show_output}" tests ${index} command 3)
+    expect("'${ctest_name}' gets the extra arguments"
+      extra STREQUAL "--test-threads" AND extra_value STREQUAL "1")
+    string(JSON property_count LENGTH "${show_output}" tests ${index} properties)
+    math(EXPR last_property "${property_count} - 1")
+    foreach(property RANGE ${last_property})
+      string(JSON property_name GET "${show_output}" tests ${index} properties ${property} name)
+      string(JSON value GET "${show_output}" tests ${index} properties ${property} value)
+      string(REGEX REPLACE "[ \n]" "" property_${property_name} "${value}")
+    endforeach()
+    expect("'${ctest_name}' has TIMEOUT 30, not ${property_TIMEOUT}" property_TIMEOUT EQUAL 30)
+    expect("'${ctest_name}' has COST 2, not ${property_COST}" property_COST EQUAL 2)
+    # Compared by variable name: the texts hold semicolons.
+    set(both_labels [=[["label;withsemicolon","second"]]=])
+    set(both_variables [=[["DISCOVERY_A=1","DISCOVERY_B=2"]]=])
+    expect("'${ctest_name}' has both labels, not ${property_LABELS}"
+      property_LABELS STREQUAL both_labels)
+    expect("'${ctest_name}' has both variables, not ${property_ENVIRONMENT}"
+      property_ENVIRONMENT STREQUAL both_variables)
+  else()
+    expect("'${ctest_name}' is named as in the suite" ctest_name STREQUAL test_name)
+  endif()
+  set(name_of_${index} "${ctest_name}")
+  set(suite_name_of_${index} "${test_name}")
+endforeach()
+
+# Run one by one (by number, as a name may hold any regex character): each
+# selects exactly one test; the ignored one is skipped and the failing one
+# fails.
+foreach(index RANGE ${last_test})
+  math(EXPR number "${index} + 1")
+  set(name "${suite_name_of_${index}}")
+  run(single "${CTEST_COMMAND}" -V -I "${number},${number}")
+  # -V shows the test's output, each line after the test's number.
+  string(FIND "${single_output}" ": running 1 test\n" one_test)
+  expect("'${name_of_${index}}' runs exactly one test:\n${single_output}" NOT one_test EQUAL -1)
+  if(name STREQUAL skipped_name)
+    expect("'${name}' is skipped:\n${single_output}"
+      single_result EQUAL 0 AND single_output MATCHES "\\*\\*\\*Skipped")
+  elseif(name STREQUAL failing_name)
+    expect("'${name}' fails:\n${single_output}"
+      NOT single_result EQUAL 0 AND single_output MATCHES "\\*\\*\\*Failed")
+  else()
+    expect("'${name_of_${index}}' passes:\n${single_output}"
+      single_result EQUAL 0 AND single_output MATCHES " Passed ")
+  endif()
+endforeach()
+
+# All but the failing one, two at a time.
+run(parallel "${CTEST_COMMAND}" -j2 -E "on purpose")
+expect("ctest -j2 passes:\n${parallel_output}"
+  parallel_result EQUAL 0 AND parallel_output MATCHES "100% tests passed")
+
+# New arguments without a new binary: ctest lists the tests again, though
+# the build had nothing to link.
+configure_and_build(OFF ":again")
+run(suffixed "${CTEST_COMMAND}" -N)
+expect("a changed suffix shows without a relink:\n${suffixed_output}"
+  suffixed_output MATCHES ": plain:again\n" AND NOT suffixed_output MATCHES ": plain\n")
+
+# Rebuilt without one test, both discovery modes drop it.
+file(COPY_FILE "${SUITE_BINARY_DIR}/discovery_suite_discovery1_tests.cmake"
+     "${SUITE_BINARY_DIR}/stale_tests.cmake")
+configure_and_build(ON ":again")
+run(relisting "${CTEST_COMMAND}" -N)
+math(EXPR expected_total "${expected_total} - 2")
+expect("ctest -N counts ${expected_total} tests after the rebuild:\n${relisting_output}"
+  relisting_output MATCHES "Total Tests: ${expected_total}\n")
+expect("the dropped test is no longer registered:\n${relisting_output}"
+  NOT relisting_output MATCHES "dropped")
+
+# A registration newer than the binary yet naming a test the binary lacks
+# (as when an older binary is put back, timestamps kept) is not listed
+# again: it must fail rather than pass on a run of nothing.
+file(COPY_FILE "${SUITE_BINARY_DIR}/stale_tests.cmake"
+     "${SUITE_BINARY_DIR}/discovery_suite_discovery1_tests.cmake")
+file(TOUCH "${SUITE_BINARY_DIR}/discovery_suite_discovery1_tests.cmake")
+run(stale "${CTEST_COMMAND}" --output-on-failure -R "dropped later")
+expect("the stale registration fails:\n${stale_output}"
+  NOT stale_result EQUAL 0
+  AND stale_output MATCHES "1 tests failed out of 1"
+  AND stale_output MATCHES "running 0 tests")
+
+if(failures)
+  message(FATAL_ERROR "runner_discover_tests misbehaved:${failures}")
+endif()
+message(STATUS "runner_discover_tests registered, ran and skipped as expected")
