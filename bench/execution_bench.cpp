@@ -2,10 +2,10 @@
 // bare cost of creating and joining a thread that does nothing.
 #include <benchmark/benchmark.h>
 
-#include <vector>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "runner/execution.hpp"
 
@@ -62,9 +62,7 @@ void run_serial(benchmark::State& state, runner::TestFn fn, bool capture) {
 void BM_SerialTrivialTest(benchmark::State& state) { run_serial(state, trivial, true); }
 BENCHMARK(BM_SerialTrivialTest)->UseRealTime();
 
-void BM_SerialTrivialTestNoCapture(benchmark::State& state) {
-  run_serial(state, trivial, false);
-}
+void BM_SerialTrivialTestNoCapture(benchmark::State& state) { run_serial(state, trivial, false); }
 BENCHMARK(BM_SerialTrivialTestNoCapture)->UseRealTime();
 
 void BM_SerialPrintingTest(benchmark::State& state) { run_serial(state, prints_a_line, true); }

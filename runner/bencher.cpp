@@ -44,7 +44,7 @@ namespace {
 
 constexpr std::uint64_t kSampleTargetNs = 1'000'000;  // 1 ms
 constexpr std::size_t kMinSamples = 50;
-constexpr std::uint64_t kMinTotalNs = 100'000'000;  // 100 ms
+constexpr std::uint64_t kMinTotalNs = 100'000'000;    // 100 ms
 constexpr std::uint64_t kMaxTotalNs = 3'000'000'000;  // 3 s
 constexpr double kWinsorPercent = 5.0;
 
@@ -85,8 +85,8 @@ BenchFigures summarize_samples(std::vector<double> sorted, std::uint64_t bytes) 
   for (const double value : sorted) figures.sum += value;
   if (bytes != 0) {
     // Bytes per nanosecond times 1000 is megabytes (10^6) per second.
-    const auto ns_per_iteration = std::max<std::uint64_t>(
-        static_cast<std::uint64_t>(figures.median), 1);
+    const auto ns_per_iteration =
+        std::max<std::uint64_t>(static_cast<std::uint64_t>(figures.median), 1);
     figures.mb_per_second = bytes * 1000 / ns_per_iteration;
   }
   return figures;

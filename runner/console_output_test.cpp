@@ -90,8 +90,8 @@ TEST(ConsoleOutput, ColoursThroughTheTerminalDatabase) {
     const auto out = make_console_output(true);
     write_sample(*out);
   });
-  EXPECT_EQ(text, "test a ... \x1b[32mok" + reset + "\x1b[31mFAILED" + reset + "\x1b[33mi" +
-                      reset + "\x1b[36mbench" + reset + "\n");
+  EXPECT_EQ(text, "test a ... \x1b[32mok" + reset + "\x1b[31mFAILED" + reset + "\x1b[33mi" + reset +
+                      "\x1b[36mbench" + reset + "\n");
 }
 
 TEST(ConsoleOutput, PlainWhenTheTerminalCannotShowColour) {

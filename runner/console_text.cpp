@@ -100,9 +100,8 @@ std::error_code write_summary(Output& out, const RunTally& tally) {
                                                     : out.write_colored("FAILED", Color::Red);
   if (verdict) return verdict;
   std::string counts = ". " + std::to_string(tally.passed) + " passed; " +
-                       std::to_string(tally.failed) + " failed; " +
-                       std::to_string(tally.ignored) + " ignored; " +
-                       std::to_string(tally.measured) + " measured; " +
+                       std::to_string(tally.failed) + " failed; " + std::to_string(tally.ignored) +
+                       " ignored; " + std::to_string(tally.measured) + " measured; " +
                        std::to_string(tally.filtered_out) + " filtered out";
   if (tally.exec_time) counts += "; finished in " + fixed_seconds(*tally.exec_time, 2) + "s";
   counts += "\n\n";

@@ -170,9 +170,8 @@ void report_failure(const SourceLocation& where, std::string_view message) noexc
   try {
     std::vector<void*> frames;
     if (backtrace_mode() != BacktraceMode::Note) frames = platform::capture_frames();
-    write_captured_or_stderr(failure_report(current_thread_name(),
-                                            platform::current_os_thread_id(), where, message,
-                                            frames));
+    write_captured_or_stderr(failure_report(current_thread_name(), platform::current_os_thread_id(),
+                                            where, message, frames));
   } catch (...) {
     // Out of memory while reporting: the outcome still tells of the failure.
   }
@@ -380,8 +379,8 @@ CaseOutcome judge_expectation(const TestCaseInfo& info, const TestEnding& ending
                                     "\n expected substring: " + quoted_text(expected.text));
   }
   return CaseOutcome::failed_with("expected panic with string value,\n found non-string value: `" +
-                                  ending.payload + "`\n     expected substring: " +
-                                  quoted_text(expected.text));
+                                  ending.payload +
+                                  "`\n     expected substring: " + quoted_text(expected.text));
 }
 
 // Characters shown escaped: controls, invisible formatting characters,
@@ -403,7 +402,10 @@ bool is_printable(char32_t c) {
 char32_t next_code_point(std::string_view text, std::size_t& at) {
   const auto lead = static_cast<unsigned char>(text[at]);
   const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+  char32_t c = length == 1   ? lead
+               : length == 2 ? lead & 0x1F
+               : length == 3 ? lead & 0x0F
+                             : lead & 0x07;
   for (std::size_t i = 1; i < length; ++i) {
     c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
   }

@@ -83,8 +83,7 @@ class CaseHandle {
   ~CaseHandle();
 
  private:
-  friend std::optional<CaseHandle> run_case(const TestEntry&, std::size_t, bool,
-                                            const RunSettings&,
+  friend std::optional<CaseHandle> run_case(const TestEntry&, std::size_t, bool, const RunSettings&,
                                             const std::shared_ptr<CompletionQueue>&);
   friend void join_case(std::optional<CaseHandle>, FinishedCase&);
 

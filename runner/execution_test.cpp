@@ -46,46 +46,81 @@ struct ExpectationRow {
 
 TEST(JudgeOutcome, FollowsTheShouldPanicTable) {
   const std::vector<ExpectationRow> rows = {
-      {"not expected, returned", info_with(ShouldPanicKind::No), {Kind::Returned, {}},
-       OutcomeKind::Ok, ""},
-      {"not expected, failed", info_with(ShouldPanicKind::No), {Kind::FailedWithText, "x"},
-       OutcomeKind::Failed, ""},
-      {"not expected, other value", info_with(ShouldPanicKind::No),
-       {Kind::FailedWithOtherValue, "int"}, OutcomeKind::Failed, ""},
-      {"expected, returned", info_with(ShouldPanicKind::Yes), {Kind::Returned, {}},
+      {"not expected, returned",
+       info_with(ShouldPanicKind::No),
+       {Kind::Returned, {}},
+       OutcomeKind::Ok,
+       ""},
+      {"not expected, failed",
+       info_with(ShouldPanicKind::No),
+       {Kind::FailedWithText, "x"},
+       OutcomeKind::Failed,
+       ""},
+      {"not expected, other value",
+       info_with(ShouldPanicKind::No),
+       {Kind::FailedWithOtherValue, "int"},
+       OutcomeKind::Failed,
+       ""},
+      {"expected, returned",
+       info_with(ShouldPanicKind::Yes),
+       {Kind::Returned, {}},
        OutcomeKind::FailedWithMessage,
        "test did not panic as expected at tests/sample.cpp:88:4"},
-      {"expected, returned, no source path", info_with(ShouldPanicKind::Yes, {}, ""),
-       {Kind::Returned, {}}, OutcomeKind::FailedWithMessage, "test did not panic as expected"},
-      {"expected, failed", info_with(ShouldPanicKind::Yes), {Kind::FailedWithText, "x"},
-       OutcomeKind::Ok, ""},
-      {"expected, other value", info_with(ShouldPanicKind::Yes),
-       {Kind::FailedWithOtherValue, "int"}, OutcomeKind::Ok, ""},
-      {"text expected, returned", info_with(ShouldPanicKind::YesWithText, "boom"),
-       {Kind::Returned, {}}, OutcomeKind::FailedWithMessage,
+      {"expected, returned, no source path",
+       info_with(ShouldPanicKind::Yes, {}, ""),
+       {Kind::Returned, {}},
+       OutcomeKind::FailedWithMessage,
+       "test did not panic as expected"},
+      {"expected, failed",
+       info_with(ShouldPanicKind::Yes),
+       {Kind::FailedWithText, "x"},
+       OutcomeKind::Ok,
+       ""},
+      {"expected, other value",
+       info_with(ShouldPanicKind::Yes),
+       {Kind::FailedWithOtherValue, "int"},
+       OutcomeKind::Ok,
+       ""},
+      {"text expected, returned",
+       info_with(ShouldPanicKind::YesWithText, "boom"),
+       {Kind::Returned, {}},
+       OutcomeKind::FailedWithMessage,
        "test did not panic as expected at tests/sample.cpp:88:4"},
-      {"text contained", info_with(ShouldPanicKind::YesWithText, "boom"),
-       {Kind::FailedWithText, "boom at startup"}, OutcomeKind::Ok, ""},
-      {"empty text always contained", info_with(ShouldPanicKind::YesWithText, ""),
-       {Kind::FailedWithText, "anything"}, OutcomeKind::Ok, ""},
-      {"text not contained", info_with(ShouldPanicKind::YesWithText, "boom"),
-       {Kind::FailedWithText, "bang"}, OutcomeKind::FailedWithMessage,
+      {"text contained",
+       info_with(ShouldPanicKind::YesWithText, "boom"),
+       {Kind::FailedWithText, "boom at startup"},
+       OutcomeKind::Ok,
+       ""},
+      {"empty text always contained",
+       info_with(ShouldPanicKind::YesWithText, ""),
+       {Kind::FailedWithText, "anything"},
+       OutcomeKind::Ok,
+       ""},
+      {"text not contained",
+       info_with(ShouldPanicKind::YesWithText, "boom"),
+       {Kind::FailedWithText, "bang"},
+       OutcomeKind::FailedWithMessage,
        "panic did not contain expected string\n"
        "      panic message: \"bang\"\n"
        " expected substring: \"boom\""},
-      {"case matters", info_with(ShouldPanicKind::YesWithText, "Boom"),
-       {Kind::FailedWithText, "boom"}, OutcomeKind::FailedWithMessage,
+      {"case matters",
+       info_with(ShouldPanicKind::YesWithText, "Boom"),
+       {Kind::FailedWithText, "boom"},
+       OutcomeKind::FailedWithMessage,
        "panic did not contain expected string\n"
        "      panic message: \"boom\"\n"
        " expected substring: \"Boom\""},
-      {"quoted texts escaped", info_with(ShouldPanicKind::YesWithText, "a\"b"),
+      {"quoted texts escaped",
+       info_with(ShouldPanicKind::YesWithText, "a\"b"),
        {Kind::FailedWithText, std::string("say \"hi\"\\\n\r\t\0\x01\x7f\xC3\xA9", 17)},
        OutcomeKind::FailedWithMessage,
        "panic did not contain expected string\n"
        "      panic message: \"say \\\"hi\\\"\\\\\\n\\r\\t\\0\\u{1}\\u{7f}\xC3\xA9\"\n"
        " expected substring: \"a\\\"b\""},
-      {"non-text value", info_with(ShouldPanicKind::YesWithText, "boom"),
-       {Kind::FailedWithOtherValue, "int"}, OutcomeKind::FailedWithMessage,
+      {"non-text value",
+       info_with(ShouldPanicKind::YesWithText, "boom"),
+       {Kind::FailedWithOtherValue, "int"},
+       OutcomeKind::FailedWithMessage,
        "expected panic with string value,\n"
        " found non-string value: `int`\n"
        "     expected substring: \"boom\""},
@@ -135,13 +170,10 @@ TEST(JudgeOutcome, AppliesTheTimeRuleOnlyToPassedTests) {
   const TestEnding failed{Kind::FailedWithText, "x"};
   const std::vector<TimeRow> rows = {
       {"just under critical", TestKind::Integration, true, passed, 999ms, OutcomeKind::Ok},
-      {"at critical", TestKind::Integration, true, passed, 1000ms,
-       OutcomeKind::TimeLimitExceeded},
+      {"at critical", TestKind::Integration, true, passed, 1000ms, OutcomeKind::TimeLimitExceeded},
       {"report time only", TestKind::Integration, false, passed, 5s, OutcomeKind::Ok},
-      {"failed and slow, enforced", TestKind::Integration, true, failed, 5s,
-       OutcomeKind::Failed},
-      {"failed and slow, reported", TestKind::Integration, false, failed, 5s,
-       OutcomeKind::Failed},
+      {"failed and slow, enforced", TestKind::Integration, true, failed, 5s, OutcomeKind::Failed},
+      {"failed and slow, reported", TestKind::Integration, false, failed, 5s, OutcomeKind::Failed},
       {"no time measured", TestKind::Integration, true, passed, std::nullopt, OutcomeKind::Ok},
       {"unit kind", TestKind::Unit, true, passed, 100ms, OutcomeKind::TimeLimitExceeded},
       {"documentation kind", TestKind::Documentation, true, passed, 999ms, OutcomeKind::Ok},
@@ -273,8 +305,8 @@ std::uint64_t os_tid() { return static_cast<std::uint64_t>(::syscall(SYS_gettid)
 
 // What a test body saw of its own thread.
 std::atomic<std::uint64_t> seen_tid{0};
-std::string seen_name;      // written by the test thread before its completion
-std::string seen_os_name;   // likewise
+std::string seen_name;     // written by the test thread before its completion
+std::string seen_os_name;  // likewise
 
 constexpr std::string_view kNote =
     "note: run with `BACKTRACE_MODE=1` environment variable to display a backtrace\n";
@@ -370,14 +402,13 @@ TEST(RunCase, IgnoredTestsFinishAtOnceWithoutAThread) {
   RunSettings timed;
   timed.time_settings = enforced_limits(false);
   calls = 0;
-  for (const auto& [entry, force] : {std::pair{ignored, false},
-                                     std::pair{test_entry_of("forced", count_call), true}}) {
+  for (const auto& [entry, force] :
+       {std::pair{ignored, false}, std::pair{test_entry_of("forced", count_call), true}}) {
     const auto queue = std::make_shared<CompletionQueue>();
     const std::optional<CaseHandle> handle = run_case(entry, 3, force, timed, queue);
     EXPECT_FALSE(handle.has_value());
     // Already on the queue when run_case returns.
-    const std::optional<FinishedCase> finished =
-        queue->pop_until(std::chrono::steady_clock::now());
+    const std::optional<FinishedCase> finished = queue->pop_until(std::chrono::steady_clock::now());
     ASSERT_TRUE(finished.has_value());
     EXPECT_EQ(finished->outcome.kind, OutcomeKind::Ignored);
     EXPECT_EQ(finished->exec_time, std::nullopt);
@@ -445,9 +476,9 @@ struct ThrowRow {
 TEST(RunCase, AnythingThrownFailsOnlyTheTest) {
   const std::vector<ThrowRow> rows = {
       {"throws_int", throw_int, "thrown value of type `int`"},
-      {"throws_custom", throw_custom, "thrown value of type `runner::(anonymous namespace)::Custom`"},
-      {"throws_string", throw_string,
-       "thrown value of type `" + platform_string_type() + "`"},
+      {"throws_custom", throw_custom,
+       "thrown value of type `runner::(anonymous namespace)::Custom`"},
+      {"throws_string", throw_string, "thrown value of type `" + platform_string_type() + "`"},
       {"throws_runtime_error", throw_runtime_error, "runtime trouble"},
       {"returns_message", return_message, ""},
       {"returns_nonzero", return_nonzero, ""},
@@ -460,10 +491,12 @@ TEST(RunCase, AnythingThrownFailsOnlyTheTest) {
     } else {
       // Thrown values other than the runner's own failure are placed at the
       // test's registered position.
-      const std::string expected_tail = ") panicked at tests/sample.cpp:21:4:\n" + row.report + "\n";
+      const std::string expected_tail =
+          ") panicked at tests/sample.cpp:21:4:\n" + row.report + "\n";
       const std::string output = without_note(ran.finished.output);
       EXPECT_TRUE(output.starts_with("\nthread '" + std::string(row.name) + "' ("))
-          << row.name << ":\n" << output;
+          << row.name << ":\n"
+          << output;
       EXPECT_TRUE(output.ends_with(expected_tail)) << row.name << ":\n" << output;
     }
   }
@@ -615,9 +648,8 @@ TEST(RunCase, AFailingBenchmarkUnderBenchFails) {
   settings.bench_mode = true;
   const Ran ran = run_one(entry, settings);
   EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed);
-  EXPECT_EQ(without_note(ran.finished.output),
-            "\nthread 'main' (" + std::to_string(os_tid()) +
-                ") panicked at b.cpp:1:2:\nbench broke\n");
+  EXPECT_EQ(without_note(ran.finished.output), "\nthread 'main' (" + std::to_string(os_tid()) +
+                                                   ") panicked at b.cpp:1:2:\nbench broke\n");
 }
 
 // ---- Death tests: process-wide settings read once ----
@@ -647,9 +679,8 @@ TEST_F(RunCaseDeathTest, FullBacktraceModeAddsATrace) {
         ::setenv("BACKTRACE_MODE", "full", 1);
         const std::string output =
             run_one(test_entry_of("traced", print_then_fail)).finished.output;
-        std::_Exit(output.find("it broke\non two lines\nstack backtrace:\n") != std::string::npos
-                       ? 0
-                       : 1);
+        std::_Exit(
+            output.find("it broke\non two lines\nstack backtrace:\n") != std::string::npos ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
 }

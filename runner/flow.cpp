@@ -42,9 +42,7 @@ Report make_listing_report(const RunSettings& settings) {
     case ReportFormat::Terse:
       report.sink = make_terse_report(*report.output, TerseConfig{});
       return report;
-    case ReportFormat::Json:
-      report.sink = make_json_report(*report.output);
-      return report;
+    case ReportFormat::Json: report.sink = make_json_report(*report.output); return report;
     case ReportFormat::Pretty:
     case ReportFormat::Junit:
       // A junit listing uses pretty: the document only describes runs.
@@ -62,8 +60,8 @@ Report make_run_report(const RunSettings& settings, std::size_t width, std::size
   switch (settings.format) {
     case ReportFormat::Pretty: {
       Report report{make_stdout(colored), nullptr};
-      report.sink = make_pretty_report(
-          *report.output, PrettyConfig{width, multithreaded, settings.time_settings});
+      report.sink = make_pretty_report(*report.output,
+                                       PrettyConfig{width, multithreaded, settings.time_settings});
       return report;
     }
     case ReportFormat::Terse: {
@@ -100,8 +98,12 @@ class Run {
  public:
   Run(const RunSettings& settings, ReportSink& report, RunTally& tally,
       std::chrono::nanoseconds long_running)
-      : settings_(settings), report_(report), tally_(tally), long_running_(long_running),
-        queue_(std::make_shared<CompletionQueue>()), by_id_(tally.total, nullptr) {}
+      : settings_(settings),
+        report_(report),
+        tally_(tally),
+        long_running_(long_running),
+        queue_(std::make_shared<CompletionQueue>()),
+        by_id_(tally.total, nullptr) {}
 
   // The run ends early under --fail-fast when this turns true.
   bool stopped() const { return stopped_; }
@@ -135,7 +137,8 @@ void Run::note_fail_fast(const FinishedCase& done) {
 
 std::error_code Run::run_serial(const std::vector<NumberedEntry>& tests) {
   for (const NumberedEntry& test : tests) {
-    if (std::error_code error = report_.on_test_start(test.entry.info, test.entry.kind)) return error;
+    if (std::error_code error = report_.on_test_start(test.entry.info, test.entry.kind))
+      return error;
     std::optional<CaseHandle> handle = start(test, !settings_.tests_enabled);
     FinishedCase done = queue_->pop();
     join_case(std::move(handle), done);
@@ -154,7 +157,8 @@ std::error_code Run::run_parallel(const std::vector<NumberedEntry>& tests,
   while (next < tests.size() || !running.empty()) {
     while (running.size() < concurrency && next < tests.size()) {
       const NumberedEntry& test = tests[next++];
-      if (std::error_code error = report_.on_test_start(test.entry.info, test.entry.kind)) return error;
+      if (std::error_code error = report_.on_test_start(test.entry.info, test.entry.kind))
+        return error;
       running.emplace(test.id, start(test, !settings_.tests_enabled));
       deadlines.emplace_back(test.id, Clock::now() + long_running_);
     }
@@ -188,7 +192,8 @@ std::error_code Run::run_parallel(const std::vector<NumberedEntry>& tests,
 
 std::error_code Run::run_benchmarks(const std::vector<NumberedEntry>& benchmarks) {
   for (const NumberedEntry& bench : benchmarks) {
-    if (std::error_code error = report_.on_test_start(bench.entry.info, bench.entry.kind)) return error;
+    if (std::error_code error = report_.on_test_start(bench.entry.info, bench.entry.kind))
+      return error;
     std::optional<CaseHandle> handle = start(bench, false);
     FinishedCase done = queue_->pop();
     join_case(std::move(handle), done);
@@ -204,8 +209,9 @@ std::error_code Run::handle_result(const FinishedCase& done) {
     if (done.exec_time) line += " <" + fixed_seconds(*done.exec_time, 3) + "s>";
     if (std::error_code error = tally_.log_file->write_line(line)) return error;
   }
-  if (std::error_code error = 
-      report_.on_result(done.info, kind, done.outcome, done.exec_time, done.output, tally_)) return error;
+  if (std::error_code error =
+          report_.on_result(done.info, kind, done.outcome, done.exec_time, done.output, tally_))
+    return error;
   switch (done.outcome.kind) {
     case OutcomeKind::Ok:
       ++tally_.passed;
@@ -223,9 +229,7 @@ std::error_code Run::handle_result(const FinishedCase& done) {
       ++tally_.ignored;
       tally_.ignores.push_back({done.info, done.output});
       break;
-    case OutcomeKind::Benchmarked:
-      ++tally_.measured;
-      break;
+    case OutcomeKind::Benchmarked: ++tally_.measured; break;
     case OutcomeKind::TimeLimitExceeded:
       ++tally_.failed;
       tally_.time_failures.push_back({done.info, done.output});
@@ -300,7 +304,8 @@ std::error_code list_flow(const RunSettings& settings, const std::vector<TestEnt
       ++tally.benchmarks;
     }
     if (entry.info.ignore) ++tally.ignored;
-    if (std::error_code error = report.sink->on_test_discovered(entry.info, kind_text(entry.kind))) return error;
+    if (std::error_code error = report.sink->on_test_discovered(entry.info, kind_text(entry.kind)))
+      return error;
     if (!log) continue;
     const std::string line = std::string(kind_text(entry.kind)) + " " + entry.info.name;
     if (std::error_code error = log->write_line(line)) return error;

@@ -25,8 +25,8 @@ std::string shortest_decimal(double value) {
   // Fixed form with no precision gives the shortest round-tripping digits
   // without an exponent; a double's fixed form fits in 400 bytes.
   char buffer[400];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                          std::chars_format::fixed);
+  const auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   if (error != std::errc{}) return "0";  // unreachable: the buffer always suffices
   return std::string(buffer, end);
 }

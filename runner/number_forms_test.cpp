@@ -39,11 +39,9 @@ TEST(NumberForms, Thousands) {
 }
 
 TEST(NumberForms, BenchText) {
-  EXPECT_EQ(bench_text({1234567.891, 1005.5, 0, 0}),
-            "  1,234,567.89 ns/iter (+/- 1,005.50)");
+  EXPECT_EQ(bench_text({1234567.891, 1005.5, 0, 0}), "  1,234,567.89 ns/iter (+/- 1,005.50)");
   EXPECT_EQ(bench_text({5.5, 0.25, 120, 0}), "          5.50 ns/iter (+/- 0.25) = 120 MB/s");
-  EXPECT_EQ(bench_text({123456789012.0, 1.0, 0, 0}),
-            "123,456,789,012.00 ns/iter (+/- 1.00)");
+  EXPECT_EQ(bench_text({123456789012.0, 1.0, 0, 0}), "123,456,789,012.00 ns/iter (+/- 1.00)");
 }
 
 }  // namespace

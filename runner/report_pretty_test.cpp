@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "runner/console_reports.hpp"
 #include "runner/console_report_testing.hpp"
+#include "runner/console_reports.hpp"
 #include "runner/number_forms.hpp"
 
 namespace runner {
@@ -201,8 +201,7 @@ TEST(PrettyReport, OnlyMeasuredBenchmarksArePaddedToTheNameWidth) {
        "test bench_fast         ... " + bench_line},
       {"a_name_longer_than_width", EntryKind::BenchFn, CaseOutcome::benchmarked(figures),
        "test a_name_longer_than_width ... " + bench_line},
-      {"bench_fast", EntryKind::BenchAsTest, CaseOutcome::ok(),
-       "test bench_fast ... {green:ok}\n"},
+      {"bench_fast", EntryKind::BenchAsTest, CaseOutcome::ok(), "test bench_fast ... {green:ok}\n"},
       {"plain_test", EntryKind::TestFn, CaseOutcome::ok(), "test plain_test ... {green:ok}\n"},
   };
   for (const bool multithreaded : {false, true}) {
@@ -241,8 +240,7 @@ TEST(PrettyReport, TimeMarksColouredByLimits) {
        "test t ... {green:ok} <12.000s>\n"},
       {kind(TestKind::Unit), CaseOutcome::time_limit_exceeded(), milliseconds(200),
        "test t ... {red:FAILED (time limit exceeded)}{red: <0.200s>}\n"},
-      {kind(TestKind::Unit), CaseOutcome::ignored(), std::nullopt,
-       "test t ... {yellow:ignored}\n"},
+      {kind(TestKind::Unit), CaseOutcome::ignored(), std::nullopt, "test t ... {yellow:ignored}\n"},
   };
   for (const auto& c : cases) {
     PrettyConfig config = threads(false);
@@ -291,10 +289,10 @@ TEST(PrettyReport, FailuresBlockShowsOutputsInCompletionOrderAndNamesSorted) {
   ASSERT_FALSE(pretty.run.result(test_info("alpha"), CaseOutcome::failed(), std::nullopt, ""));
   ASSERT_FALSE(pretty.run.result(test_info("Mid"), CaseOutcome::failed_with("expected text"),
                                  std::nullopt, "printed\n"));
-  ASSERT_FALSE(pretty.run.result(test_info("quiet"), CaseOutcome::failed_with("why"),
-                                 std::nullopt, ""));
-  ASSERT_FALSE(pretty.run.result(test_info("late"), CaseOutcome::time_limit_exceeded(),
-                                 std::nullopt, ""));
+  ASSERT_FALSE(
+      pretty.run.result(test_info("quiet"), CaseOutcome::failed_with("why"), std::nullopt, ""));
+  ASSERT_FALSE(
+      pretty.run.result(test_info("late"), CaseOutcome::time_limit_exceeded(), std::nullopt, ""));
   pretty.out.clear();
   ASSERT_FALSE(pretty.run.finish(std::nullopt).error);
   EXPECT_EQ(pretty.out.text(),

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "runner/console_reports.hpp"
 #include "runner/console_report_testing.hpp"
+#include "runner/console_reports.hpp"
 
 namespace runner {
 namespace {
@@ -53,8 +53,8 @@ TEST(TerseReport, NinePassingTestsShareOneLine) {
     TerseFixture terse(threads(multithreaded));
     ASSERT_FALSE(terse.run.start(9));
     for (int i = 0; i < 9; ++i) {
-      ASSERT_FALSE(terse.run.run(test_info("t" + std::to_string(i)), CaseOutcome::ok(),
-                                 milliseconds(900)));
+      ASSERT_FALSE(
+          terse.run.run(test_info("t" + std::to_string(i)), CaseOutcome::ok(), milliseconds(900)));
     }
     const RunVerdict verdict = terse.run.finish(milliseconds(2530));
     EXPECT_TRUE(verdict.success);
@@ -92,8 +92,8 @@ TEST(TerseReport, FailureEndsALineOfShortResults) {
   // At the start of a line a failure writes no counter.
   ASSERT_FALSE(terse.run.result(test_info("e"), CaseOutcome::failed_with("why")));
   ASSERT_FALSE(terse.run.result(test_info("f"), CaseOutcome::ok()));
-  ASSERT_FALSE(terse.run.result(test_info("g"), CaseOutcome::time_limit_exceeded(),
-                                milliseconds(5000)));
+  ASSERT_FALSE(
+      terse.run.result(test_info("g"), CaseOutcome::time_limit_exceeded(), milliseconds(5000)));
   EXPECT_EQ(terse.out.text(),
             "\nrunning 10 tests\n"
             "{green:.}{yellow:i}{green:.} 3/10\n"
@@ -108,8 +108,8 @@ TEST(TerseReport, FailureRightAfterAFullLineWritesNoSecondCounter) {
   ASSERT_FALSE(terse.run.start(88));
   for (int i = 0; i < 87; ++i) ASSERT_FALSE(terse.run.result(test_info("t"), CaseOutcome::ok()));
   ASSERT_FALSE(terse.run.result(test_info("last"), CaseOutcome::failed()));
-  EXPECT_EQ(terse.out.text(), "\nrunning 88 tests\n" + repeated("{green:.}", 87) +
-                                  " 87/88\nlast --- {red:FAILED}\n");
+  EXPECT_EQ(terse.out.text(),
+            "\nrunning 88 tests\n" + repeated("{green:.}", 87) + " 87/88\nlast --- {red:FAILED}\n");
 }
 
 TEST(TerseReport, FailureLineIsNeverPaddedAndHasNoMode) {
@@ -178,10 +178,10 @@ TEST(TerseReport, IgnoreMessageOfTheOnlyTest) {
     }
     terse.out.clear();
     EXPECT_TRUE(terse.run.finish(std::nullopt).success);
-    const std::string counts = c.second_ignored ? "0 passed; 0 failed; 2 ignored"
-                                                : "0 passed; 0 failed; 1 ignored";
-    EXPECT_EQ(terse.out.text(), "\ntest result: {green:ok}. " + counts +
-                                    "; 0 measured; 0 filtered out\n\n" + c.tail)
+    const std::string counts =
+        c.second_ignored ? "0 passed; 0 failed; 2 ignored" : "0 passed; 0 failed; 1 ignored";
+    EXPECT_EQ(terse.out.text(),
+              "\ntest result: {green:ok}. " + counts + "; 0 measured; 0 filtered out\n\n" + c.tail)
         << c.label;
   }
 }
@@ -194,8 +194,8 @@ TEST(TerseReport, MeasuredBenchmarkGetsAPaddedLineAndLeavesCountersAlone) {
     TerseFixture terse(threads(multithreaded, 12));
     ASSERT_FALSE(terse.run.start(4));
     ASSERT_FALSE(terse.run.run(test_info("a"), CaseOutcome::ok()));
-    ASSERT_FALSE(terse.run.run(test_info("b"), CaseOutcome::ok(), std::nullopt, "",
-                               EntryKind::BenchAsTest));
+    ASSERT_FALSE(
+        terse.run.run(test_info("b"), CaseOutcome::ok(), std::nullopt, "", EntryKind::BenchAsTest));
     ASSERT_FALSE(terse.run.run(test_info("bench_x"), CaseOutcome::benchmarked(figures),
                                milliseconds(5), "", EntryKind::BenchFn));
     ASSERT_FALSE(terse.run.run(test_info("c"), CaseOutcome::failed()));

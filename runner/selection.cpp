@@ -68,8 +68,7 @@ class ShuffleGenerator {
 
 }  // namespace
 
-std::vector<TestEntry> select_entries(const RunSettings& settings,
-                                      std::vector<TestEntry> entries) {
+std::vector<TestEntry> select_entries(const RunSettings& settings, std::vector<TestEntry> entries) {
   std::size_t kept = 0;
   for (TestEntry& entry : entries) {
     if (!keeps(settings, entry)) continue;
@@ -103,9 +102,7 @@ std::optional<std::uint64_t> nanoseconds_since_epoch(std::chrono::system_clock::
   }
 }
 
-std::chrono::system_clock::time_point wall_clock_now() {
-  return std::chrono::system_clock::now();
-}
+std::chrono::system_clock::time_point wall_clock_now() { return std::chrono::system_clock::now(); }
 
 std::optional<std::uint64_t> pick_shuffle_seed(const RunSettings& settings, WallClock now) {
   if (settings.shuffle_seed) return settings.shuffle_seed;

@@ -24,8 +24,7 @@ struct NumberedEntry {
 // Filters, skip texts, the should-panic exclusion and the ignored mode, in
 // that order. Keeps the relative order of what it keeps; under the Include
 // and Only modes the kept entries have `ignore` cleared.
-std::vector<TestEntry> select_entries(const RunSettings& settings,
-                                      std::vector<TestEntry> entries);
+std::vector<TestEntry> select_entries(const RunSettings& settings, std::vector<TestEntry> entries);
 
 // Outside benchmark mode a benchmark function runs once, as a test.
 void convert_benchmarks(std::vector<TestEntry>& entries);

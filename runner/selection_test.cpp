@@ -14,9 +14,15 @@ using Names = std::vector<std::string>;
 
 // The golden suite's nine scenarios, in the order of its table.
 const Names kScenarios = {
-    "golden_cleanup_session_empty", "golden_deliver",      "golden_deliver_no_target",
-    "golden_list_empty",            "golden_session_resume_empty", "golden_setup",
-    "golden_stop_all",              "golden_stop_nonexistent",     "golden_unknown_cmd",
+    "golden_cleanup_session_empty",
+    "golden_deliver",
+    "golden_deliver_no_target",
+    "golden_list_empty",
+    "golden_session_resume_empty",
+    "golden_setup",
+    "golden_stop_all",
+    "golden_stop_nonexistent",
+    "golden_unknown_cmd",
 };
 
 TestEntry scenario(const std::string& name) {
@@ -193,7 +199,10 @@ TEST(SelectEntries, IgnoredModesAndShouldPanicExclusion) {
        IgnoredMode::Normal,
        true,
        {{"plain", false}, {"ignored_with_message", true}, {"bench", false}}},
-      {"should-panic excluded before only", IgnoredMode::Only, true, {{"ignored_with_message", false}}},
+      {"should-panic excluded before only",
+       IgnoredMode::Only,
+       true,
+       {{"ignored_with_message", false}}},
   };
   for (const MixedCase& c : cases) {
     RunSettings settings;
@@ -203,7 +212,8 @@ TEST(SelectEntries, IgnoredModesAndShouldPanicExclusion) {
     ASSERT_EQ(selected.size(), c.expected.size()) << c.label;
     for (std::size_t i = 0; i < selected.size(); ++i) {
       EXPECT_EQ(selected[i].info.name, c.expected[i].name) << c.label;
-      EXPECT_EQ(selected[i].info.ignore, c.expected[i].ignore) << c.label << ": " << c.expected[i].name;
+      EXPECT_EQ(selected[i].info.ignore, c.expected[i].ignore)
+          << c.label << ": " << c.expected[i].name;
     }
   }
 }
@@ -313,11 +323,10 @@ TEST(ShuffleEntries, SeedOneOrder) {
 TEST(ShuffleEntries, SeedZeroOrder) {
   std::vector<NumberedEntry> tests = numbered_scenarios();
   shuffle_entries(0, tests);
-  EXPECT_EQ(names_of(tests),
-            (Names{"golden_deliver", "golden_deliver_no_target", "golden_list_empty",
-                   "golden_setup", "golden_unknown_cmd", "golden_stop_nonexistent",
-                   "golden_session_resume_empty", "golden_stop_all",
-                   "golden_cleanup_session_empty"}));
+  EXPECT_EQ(names_of(tests), (Names{"golden_deliver", "golden_deliver_no_target",
+                                    "golden_list_empty", "golden_setup", "golden_unknown_cmd",
+                                    "golden_stop_nonexistent", "golden_session_resume_empty",
+                                    "golden_stop_all", "golden_cleanup_session_empty"}));
 }
 
 TEST(ShuffleEntries, SameSeedSameOrder) {
@@ -341,7 +350,8 @@ TEST(ShuffleEntries, IdsTravelWithTheirEntries) {
 
 TEST(ShuffleEntries, IsAPermutationOfALongList) {
   std::vector<NumberedEntry> tests;
-  for (std::size_t i = 0; i < 1000; ++i) tests.push_back({i, scenario("case_" + std::to_string(i))});
+  for (std::size_t i = 0; i < 1000; ++i)
+    tests.push_back({i, scenario("case_" + std::to_string(i))});
   shuffle_entries(3, tests);
   std::vector<std::size_t> ids;
   std::size_t in_place = 0;

@@ -421,8 +421,9 @@ std::string experimental_message(std::string_view name, std::string_view noun) {
   message += name;
   message += "\" ";
   message += noun;
-  message += " is only accepted with -Z unstable-options on a build that permits experimental "
-             "options";
+  message +=
+      " is only accepted with -Z unstable-options on a build that permits experimental "
+      "options";
   return message;
 }
 
@@ -599,8 +600,7 @@ std::optional<BuildError> build_settings(const ReadArguments& read, const Settin
     } else if (*value == "never") {
       settings.color = ColorMode::Never;
     } else {
-      return BuildError{"argument for --color must be auto, always, or never (was " + *value +
-                        ")"};
+      return BuildError{"argument for --color must be auto, always, or never (was " + *value + ")"};
     }
   }
 
@@ -684,12 +684,9 @@ std::string help_text(std::string_view program_name) {
 
 bool use_color(const RunSettings& settings) {
   switch (settings.color) {
-    case ColorMode::Always:
-      return true;
-    case ColorMode::Never:
-      return false;
-    case ColorMode::Auto:
-      break;
+    case ColorMode::Always: return true;
+    case ColorMode::Never: return false;
+    case ColorMode::Auto: break;
   }
   return !settings.no_capture && platform::stdout_is_terminal();
 }
@@ -714,12 +711,9 @@ UnsignedNumber parse_unsigned(std::string_view text, std::uint64_t max) {
 
 std::string_view number_error_reason(NumberError error) {
   switch (error) {
-    case NumberError::Empty:
-      return "cannot parse integer from empty string";
-    case NumberError::InvalidDigit:
-      return "invalid digit found in string";
-    case NumberError::TooLarge:
-      break;
+    case NumberError::Empty: return "cannot parse integer from empty string";
+    case NumberError::InvalidDigit: return "invalid digit found in string";
+    case NumberError::TooLarge: break;
   }
   return "number too large to fit in target type";
 }

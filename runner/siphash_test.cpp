@@ -32,8 +32,8 @@ struct Vector {
 
 TEST(SipHash24, MatchesReferenceVectors) {
   const Vector vectors[] = {
-      {0, 0x726fdb47dd0e0e31ULL},  {1, 0x74f839c593dc67fdULL},  {2, 0x0d6c8009d9a94f5aULL},
-      {3, 0x85676696d7fb7e2dULL},  {15, 0xa129ca6149be45e5ULL}, {63, 0x958a324ceb064572ULL},
+      {0, 0x726fdb47dd0e0e31ULL}, {1, 0x74f839c593dc67fdULL},  {2, 0x0d6c8009d9a94f5aULL},
+      {3, 0x85676696d7fb7e2dULL}, {15, 0xa129ca6149be45e5ULL}, {63, 0x958a324ceb064572ULL},
   };
   for (const Vector& v : vectors) {
     EXPECT_EQ(hash_of<SipHasher24>(counting_bytes(v.length), kReferenceKey), v.hash)
@@ -47,9 +47,9 @@ TEST(SipHash24, MatchesReferenceVectors) {
 // faults.
 TEST(SipHash13, MatchesVectorsWithZeroKey) {
   const Vector vectors[] = {
-      {1, 0x68a914128e01e473ULL},  {2, 0x010bac45c41e3669ULL},  {7, 0x2f098ab0c751325aULL},
-      {8, 0xead411e67ebe2eeaULL},  {9, 0x75927f9d95124362ULL},  {15, 0xf30eb725bb91c9eaULL},
-      {16, 0x8972188433a5c5b7ULL}, {17, 0x4883c49a2c009c1dULL}, {63, 0x385d3e39e5f37359ULL},
+      {1, 0x68a914128e01e473ULL},  {2, 0x010bac45c41e3669ULL},   {7, 0x2f098ab0c751325aULL},
+      {8, 0xead411e67ebe2eeaULL},  {9, 0x75927f9d95124362ULL},   {15, 0xf30eb725bb91c9eaULL},
+      {16, 0x8972188433a5c5b7ULL}, {17, 0x4883c49a2c009c1dULL},  {63, 0x385d3e39e5f37359ULL},
       {64, 0x75e05fd5bbc870c6ULL}, {300, 0x4a3ee92cf03a1ab4ULL},
   };
   for (const Vector& v : vectors) {
@@ -60,7 +60,8 @@ TEST(SipHash13, MatchesVectorsWithZeroKey) {
 
 TEST(SipHash13, DiffersFromSipHash24) {
   const std::string message = counting_bytes(15);
-  EXPECT_NE(hash_of<SipHasher13>(message, kReferenceKey), hash_of<SipHasher24>(message, kReferenceKey));
+  EXPECT_NE(hash_of<SipHasher13>(message, kReferenceKey),
+            hash_of<SipHasher24>(message, kReferenceKey));
 }
 
 template <class Hasher>

@@ -17,8 +17,12 @@ TEST(DecodeUtf8Lossy, ReplacesEachMaximalSubpart) {
   const DecodeCase cases[] = {
       {"ascii", "plain text", "plain text"},
       {"empty", "", ""},
-      {"valid multi-byte", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-      {"stray continuation", "a\x80" "b", "a" + R + "b"},
+      {"valid multi-byte", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"stray continuation",
+       "a\x80"
+       "b",
+       "a" + R + "b"},
       {"two stray continuations", "\x80\xBF", R + R},
       {"truncated 3-byte at end", "a\xE2\x82", "a" + R},
       {"truncated 4-byte then ascii", "\xF0\x9F\x98z", R + "z"},

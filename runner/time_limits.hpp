@@ -16,7 +16,6 @@ TimeLimits time_limits_for(const TimeSettings& settings, TestKind kind);
 enum class TimeMark { Normal, Warn, Critical };
 
 // Critical at or above `critical`, else a warning at or above `warn`.
-TimeMark time_mark(const TimeSettings& settings, TestKind kind,
-                   std::chrono::nanoseconds exec_time);
+TimeMark time_mark(const TimeSettings& settings, TestKind kind, std::chrono::nanoseconds exec_time);
 
 }  // namespace runner

@@ -75,7 +75,8 @@ int setup(const fs::path& veskery, const std::string& id) {
 }
 
 int deliver(const fs::path& veskery, const std::string& target, const std::string& sender) {
-  const std::string message{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+  const std::string message{std::istreambuf_iterator<char>(std::cin),
+                            std::istreambuf_iterator<char>()};
   std::error_code error;
   if (!fs::is_directory(veskery / target, error)) {
     std::cerr << "NO_PERCH:" << target << "\n";
@@ -132,10 +133,11 @@ int run(const std::vector<std::string>& args) {
   const std::size_t operands = args.size() - 1;
 
   const bool known = command == "setup" || command == "deliver" || command == "stop" ||
-                     command == "list" || command == "session-resume" || command == "cleanup-session";
+                     command == "list" || command == "session-resume" ||
+                     command == "cleanup-session";
   if (!known) return usage_error("unknown command '" + command + "'");
 
-  const std::size_t wanted = command == "deliver"                    ? 2
+  const std::size_t wanted = command == "deliver"                      ? 2
                              : command == "setup" || command == "stop" ? 1
                                                                        : 0;
   if (operands != wanted) return usage_error("wrong number of arguments for '" + command + "'");
@@ -162,6 +164,4 @@ int run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return run(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, argv + argc)); }

@@ -92,7 +92,8 @@ TEST_F(StandIn, DeliverAppendsToTheInbox) {
 
 TEST_F(StandIn, DataDirectoryFallsBackToHome) {
   const char* inherited = std::getenv("KIV_HOME");
-  const std::optional<std::string> saved = inherited ? std::optional<std::string>(inherited) : std::nullopt;
+  const std::optional<std::string> saved =
+      inherited ? std::optional<std::string>(inherited) : std::nullopt;
   ::unsetenv("KIV_HOME");
   EXPECT_EQ(vesk({"setup", "x"}, false).exit_code, 0);
   if (saved) ::setenv("KIV_HOME", saved->c_str(), 1);
@@ -125,7 +126,8 @@ TEST_F(StandIn, BadCommandLinesGetTheUsage) {
     const ProcessResult result = vesk(c.args);
     EXPECT_EQ(result.exit_code, 2) << c.first_line;
     EXPECT_EQ(result.stderr_bytes.substr(0, result.stderr_bytes.find('\n')), c.first_line);
-    EXPECT_NE(result.stderr_bytes.find("\nUsage: vesk <command>"), std::string::npos) << c.first_line;
+    EXPECT_NE(result.stderr_bytes.find("\nUsage: vesk <command>"), std::string::npos)
+        << c.first_line;
   }
   EXPECT_FALSE(fs::exists(home_ + "/escape"));
   EXPECT_FALSE(fs::exists(kiv()));

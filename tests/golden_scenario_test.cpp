@@ -33,7 +33,8 @@ using test_support::TempTree;
 using test_support::write_file;
 using test_support::write_script;
 
-const std::string kNotFound = R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })";
+const std::string kNotFound =
+    R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })";
 
 struct StderrCheck {
   std::string marker;
@@ -44,31 +45,61 @@ struct Scenario {
   std::string name;
   std::string case_name;
   std::string start_message;
-  std::string command;   // the main command's arguments, as "$*" shows them
-  int golden_code;       // what the sandbox's <case>.exitcode holds
+  std::string command;  // the main command's arguments, as "$*" shows them
+  int golden_code;      // what the sandbox's <case>.exitcode holds
   std::vector<StderrCheck> stderr_checks;
 };
 
 // Distinct golden codes, so that a scenario reading another's file shows.
 const std::vector<Scenario> kScenarios = {
-    {"golden_list_empty", "list_empty", "failed to run vesk.sh list", "list", 0,
+    {"golden_list_empty",
+     "list_empty",
+     "failed to run vesk.sh list",
+     "list",
+     0,
      {{"No vesks.", "list_empty stderr should contain 'No vesks.'"}}},
-    {"golden_unknown_cmd", "unknown_cmd", "failed to run vesk.sh foobar", "foobar", 2,
+    {"golden_unknown_cmd",
+     "unknown_cmd",
+     "failed to run vesk.sh foobar",
+     "foobar",
+     2,
      {{"foobar", "unknown_cmd stderr should mention 'foobar'"},
       {"Usage:", "unknown_cmd stderr should contain 'Usage:'"}}},
-    {"golden_stop_nonexistent", "stop_nonexistent", "failed to run vesk.sh stop nosuchid",
-     "stop nosuchid", 3,
+    {"golden_stop_nonexistent",
+     "stop_nonexistent",
+     "failed to run vesk.sh stop nosuchid",
+     "stop nosuchid",
+     3,
      {{"STOPPED:nosuchid", "stop_nonexistent stderr should contain 'STOPPED:nosuchid'"}}},
-    {"golden_cleanup_session_empty", "cleanup_session_empty",
-     "failed to run vesk.sh cleanup-session", "cleanup-session", 4, {}},
-    {"golden_session_resume_empty", "session_resume_empty", "failed to run vesk.sh session-resume",
-     "session-resume", 5, {}},
-    {"golden_setup", "setup", "failed to run vesk.sh setup testid", "setup testid", 6,
+    {"golden_cleanup_session_empty",
+     "cleanup_session_empty",
+     "failed to run vesk.sh cleanup-session",
+     "cleanup-session",
+     4,
+     {}},
+    {"golden_session_resume_empty",
+     "session_resume_empty",
+     "failed to run vesk.sh session-resume",
+     "session-resume",
+     5,
+     {}},
+    {"golden_setup",
+     "setup",
+     "failed to run vesk.sh setup testid",
+     "setup testid",
+     6,
      {{"READY:testid", "setup stderr should contain 'READY:testid'"}}},
-    {"golden_deliver", "deliver", "deliver failed", "deliver recvr senderid", 7,
+    {"golden_deliver",
+     "deliver",
+     "deliver failed",
+     "deliver recvr senderid",
+     7,
      {{"SENT:recvr", "deliver stderr should contain 'SENT:recvr'"}}},
-    {"golden_deliver_no_target", "deliver_no_target", "deliver_no_target failed",
-     "deliver nosuchid fromid", 8,
+    {"golden_deliver_no_target",
+     "deliver_no_target",
+     "deliver_no_target failed",
+     "deliver nosuchid fromid",
+     8,
      {{"NO_PERCH:nosuchid", "deliver_no_target stderr should contain 'NO_PERCH:nosuchid'"}}},
     {"golden_stop_all", "stop_all", "failed to run vesk.sh stop --all", "stop --all", 9, {}},
 };
@@ -86,9 +117,11 @@ std::vector<std::string> source_lines() {
 }
 
 const runner::TestEntry& entry_named(std::string_view name) {
-  const auto* entry = std::find_if(std::begin(registration_table), std::end(registration_table),
-                                   [name](const runner::TestEntry& e) { return e.info.name == name; });
-  if (entry == std::end(registration_table)) throw std::runtime_error("no entry " + std::string(name));
+  const auto* entry =
+      std::find_if(std::begin(registration_table), std::end(registration_table),
+                   [name](const runner::TestEntry& e) { return e.info.name == name; });
+  if (entry == std::end(registration_table))
+    throw std::runtime_error("no entry " + std::string(name));
   return *entry;
 }
 
@@ -96,7 +129,8 @@ const runner::TestEntry& entry_named(std::string_view name) {
 // snippet: where a stop from that statement must be reported.
 std::uint32_t line_in_scenario(std::string_view name, std::string_view snippet) {
   const std::vector<std::string> lines = source_lines();
-  for (std::size_t i = entry_named(name).info.start_line; i < lines.size() && lines[i] != "}"; ++i) {
+  for (std::size_t i = entry_named(name).info.start_line; i < lines.size() && lines[i] != "}";
+       ++i) {
     if (lines[i].find(snippet) != std::string::npos) return static_cast<std::uint32_t>(i + 1);
   }
   return 0;
@@ -113,7 +147,8 @@ std::string behaving_tool_body() {
       body += "    printf '%s\\n' " + sh_quote("vesk: " + check.marker) + " >&2\n";
     }
     if (s.case_name == "setup") {
-      body += "    mkdir -p \"$KIV_HOME/veskery/testid\" && : > \"$KIV_HOME/veskery/testid/ready\"\n";
+      body +=
+          "    mkdir -p \"$KIV_HOME/veskery/testid\" && : > \"$KIV_HOME/veskery/testid/ready\"\n";
     }
     body += "    exit " + std::to_string(s.golden_code) + " ;;\n";
   }
@@ -148,7 +183,9 @@ class ScenarioTest : public ::testing::Test {
            "\n" + std::string(first) + "\n" + behaving_tool_body();
   }
 
-  void fake_tool(std::string_view first = "") { write_script(default_tool_path(), fake_body("tool", first)); }
+  void fake_tool(std::string_view first = "") {
+    write_script(default_tool_path(), fake_body("tool", first));
+  }
 
   // A second fake tool outside the sandbox, named by VESK_BINARY.
   fs::path override_tool(std::string_view first = "") const {
@@ -209,7 +246,8 @@ TEST_F(ScenarioTest, AllPassWhenRunAtOnce) {
     });
   }
   for (std::thread& thread : threads) thread.join();
-  for (std::size_t i = 0; i < kScenarios.size(); ++i) EXPECT_EQ(failures[i], "") << kScenarios[i].name;
+  for (std::size_t i = 0; i < kScenarios.size(); ++i)
+    EXPECT_EQ(failures[i], "") << kScenarios[i].name;
 }
 
 TEST_F(ScenarioTest, AllPassAgainstABehavingToolWhateverItWritesToStdout) {
@@ -233,7 +271,8 @@ TEST_F(ScenarioTest, EachScenarioRunsItsCommandsInOrder) {
     for (const Scenario& s : kScenarios) {
       ASSERT_FALSE(run_scenario(s.name)) << s.name;
       if (s.name == "golden_deliver") {
-        expected += direct + "setup recvr\ntool: deliver recvr senderid\n" + direct + "stop recvr\n";
+        expected +=
+            direct + "setup recvr\ntool: deliver recvr senderid\n" + direct + "stop recvr\n";
       } else if (s.name == "golden_deliver_no_target") {
         expected += "tool: " + s.command + "\n";
       } else {
@@ -266,7 +305,8 @@ TEST_F(ScenarioTest, MissingMarkerStopsWithTheWholeStderrText) {
   fake_tool(
       "printf 'noise\\n\\342\\202 second line\\n' >&2\n"
       "case \"$*\" in\n"
-      "  'setup testid') mkdir -p \"$KIV_HOME/veskery/testid\"; : > \"$KIV_HOME/veskery/testid/ready\"; exit 6 ;;\n"
+      "  'setup testid') mkdir -p \"$KIV_HOME/veskery/testid\"; : > "
+      "\"$KIV_HOME/veskery/testid/ready\"; exit 6 ;;\n"
       "  'list') exit 0 ;; 'foobar') exit 2 ;; 'stop nosuchid') exit 3 ;;\n"
       "  'deliver recvr senderid') exit 7 ;; 'deliver nosuchid fromid') exit 8 ;;\n"
       "esac");
@@ -290,7 +330,8 @@ TEST_F(ScenarioTest, UnknownCmdChecksUsageAfterTheCommandName) {
   fake_tool("[ \"$1\" = foobar ] && { echo 'unknown command foobar' >&2; exit 2; }");
   const auto stop = run_scenario("golden_unknown_cmd");
   ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->message, "unknown_cmd stderr should contain 'Usage:', got: unknown command foobar\n");
+  EXPECT_EQ(stop->message,
+            "unknown_cmd stderr should contain 'Usage:', got: unknown command foobar\n");
 }
 
 TEST_F(ScenarioTest, MarkerFoundInTheValidPartOfBadBytes) {
@@ -312,7 +353,8 @@ TEST_F(ScenarioTest, ListEmptyComparesStdoutBeforeStderr) {
   write_file(golden_dir() / "list_empty.stdout", "a\r\n");
   const auto stop = run_scenario("golden_list_empty");
   ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->message, "assertion `left == right` failed\n  left: [97, 10]\n right: [97, 13, 10]");
+  EXPECT_EQ(stop->message,
+            "assertion `left == right` failed\n  left: [97, 10]\n right: [97, 13, 10]");
   EXPECT_EQ(stop->line, line_in_scenario("golden_list_empty", "check_stdout("));
 }
 
@@ -340,9 +382,11 @@ TEST_F(ScenarioTest, BadExitCodeFilesStopAfterTheToolRan) {
     std::optional<std::string> content;  // nullopt: no file
     std::string message;
   } cases[] = {
-      {std::nullopt, "Failed to read " + file.string() + ": No such file or directory (os error 2)"},
+      {std::nullopt,
+       "Failed to read " + file.string() + ": No such file or directory (os error 2)"},
       {"6\xC0\n", "Failed to read " + file.string() + ": stream did not contain valid UTF-8"},
-      {"six\n", "a step that had to succeed returned an error: exit code not parsed: invalid digit"},
+      {"six\n",
+       "a step that had to succeed returned an error: exit code not parsed: invalid digit"},
       {"\n", "a step that had to succeed returned an error: exit code not parsed: empty text"},
   };
   for (const auto& c : cases) {
@@ -464,16 +508,17 @@ std::string dumping_tool(const fs::path& log) {
          "  printf 'settings='; cat \"$HOME/.claude/settings.json\"; printf '\\n'\n"
          "  printf 'stdin='; cat; printf '|\\n'\n"
          "  printf 'home='; (cd \"$HOME\" && find . | sort | tr '\\n' ' '); printf '\\n'\n"
-         "} >> " + sh_quote(log.string()) + "\n" + behaving_tool_body();
+         "} >> " +
+         sh_quote(log.string()) + "\n" + behaving_tool_body();
 }
 
 std::string expected_dump(const std::string& args, const std::string& home, const std::string& tool,
                           const std::string& stdin_text, const std::string& entries) {
   const std::string settings_tool = forward_slash(default_tool_path());
   return "args=" + args + "\nHOME=" + home + "\nUSERPROFILE=" + home + "\nKIV_HOME=" + home +
-         "/.kiv\nVESK=" + tool + "\nLIVE=" + tool + " live\nsettings=" +
-         R"({"env":{"VESK":")" + settings_tool + R"(","LIVE":")" + settings_tool +
-         R"( live"},"hooks":{}})" + "\nstdin=" + stdin_text + "|\nhome=" + entries + "\n";
+         "/.kiv\nVESK=" + tool + "\nLIVE=" + tool + " live\nsettings=" + R"({"env":{"VESK":")" +
+         settings_tool + R"(","LIVE":")" + settings_tool + R"( live"},"hooks":{}})" +
+         "\nstdin=" + stdin_text + "|\nhome=" + entries + "\n";
 }
 
 std::string home_in(const std::string& dump) {
@@ -488,7 +533,8 @@ TEST_F(ScenarioTest, DirectCommandSeesTheFixtureVariablesAndSettings) {
   const std::string home = home_in(dump);
   EXPECT_EQ(fs::path(home).parent_path(), tmp_.path());
   const std::string tool = forward_slash(default_tool_path());
-  EXPECT_EQ(dump, expected_dump("setup testid", home, tool, "", ". ./.claude ./.claude/settings.json "));
+  EXPECT_EQ(dump,
+            expected_dump("setup testid", home, tool, "", ". ./.claude ./.claude/settings.json "));
 }
 
 TEST_F(ScenarioTest, OverrideIsNamedInVariablesButNotInSettings) {
@@ -538,7 +584,9 @@ TEST(RegistrationTable, NineIntegrationTestsInNameOrder) {
 TEST(RegistrationTable, PositionsPointAtTheScenarioNames) {
   const std::vector<std::string> lines = source_lines();
   ASSERT_FALSE(lines.empty()) << "cannot read " << GOLDEN_VESK_SOURCE;
-  const auto is_name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  const auto is_name_char = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  };
   for (const runner::TestEntry& entry : registration_table) {
     const runner::TestCaseInfo& info = entry.info;
     ASSERT_GE(info.start_line, 1u) << info.name;
@@ -563,17 +611,19 @@ TEST(RegistrationTable, ScenariosStandInTheirSourceOrder) {
   std::sort(by_line.begin(), by_line.end());
   std::vector<std::string> order;
   for (const auto& [line, name] : by_line) order.push_back(name);
-  EXPECT_EQ(order, (std::vector<std::string>{
-                       "golden_list_empty", "golden_unknown_cmd", "golden_stop_nonexistent",
-                       "golden_cleanup_session_empty", "golden_session_resume_empty", "golden_setup",
-                       "golden_deliver", "golden_deliver_no_target", "golden_stop_all"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{
+                "golden_list_empty", "golden_unknown_cmd", "golden_stop_nonexistent",
+                "golden_cleanup_session_empty", "golden_session_resume_empty", "golden_setup",
+                "golden_deliver", "golden_deliver_no_target", "golden_stop_all"}));
   // Each scenario is defined once in the file.
   const std::vector<std::string> lines = source_lines();
   for (const std::string& name : order) {
     const std::string definition = "void " + name + "(";
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [&](const std::string& text) { return text.rfind(definition, 0) == 0; }),
-              1)
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [&](const std::string& text) { return text.rfind(definition, 0) == 0; }),
+        1)
         << name;
   }
 }

@@ -164,8 +164,10 @@ std::string exit_code_error_detail(ExitCodeError error) {
   switch (error) {
     case ExitCodeError::Empty: return "exit code not parsed: empty text";
     case ExitCodeError::InvalidDigit: return "exit code not parsed: invalid digit";
-    case ExitCodeError::AboveRange: return "exit code not parsed: number above the signed 32-bit range";
-    case ExitCodeError::BelowRange: return "exit code not parsed: number below the signed 32-bit range";
+    case ExitCodeError::AboveRange:
+      return "exit code not parsed: number above the signed 32-bit range";
+    case ExitCodeError::BelowRange:
+      return "exit code not parsed: number below the signed 32-bit range";
   }
   return "exit code not parsed";
 }
@@ -332,11 +334,12 @@ void run_ignoring_result(const Command& command) {
   (void)runner::platform::run_process(command.request(), result);
 }
 
-void check_exit_code(const CommandResult& result, std::string_view case_name, SourceLocation where) {
+void check_exit_code(const CommandResult& result, std::string_view case_name,
+                     SourceLocation where) {
   const std::int32_t expected = expected_exit_code(case_name, where);
   if (result.exit_code != expected) {
-    runner::fail("assertion `left == right` failed: exit code mismatch for " + std::string(case_name) +
-                     "\n  left: " + std::to_string(result.exit_code) +
+    runner::fail("assertion `left == right` failed: exit code mismatch for " +
+                     std::string(case_name) + "\n  left: " + std::to_string(result.exit_code) +
                      "\n right: " + std::to_string(expected),
                  where);
   }

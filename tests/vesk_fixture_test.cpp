@@ -25,10 +25,12 @@ using test_support::write_file;
 using test_support::write_script;
 
 const std::string kReplacement = "\xEF\xBF\xBD";
-const std::string kNotFound = R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })";
+const std::string kNotFound =
+    R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })";
 
 std::string parse_failure(std::string_view reason) {
-  return "a step that had to succeed returned an error: exit code not parsed: " + std::string(reason);
+  return "a step that had to succeed returned an error: exit code not parsed: " +
+         std::string(reason);
 }
 
 // --- golden files --------------------------------------------------------
@@ -52,7 +54,10 @@ TEST(ExpectedExitCode, ReadsTheFileAsSpecified) {
       {"plus sign", "+0", 0, ""},
       {"minus one, line feed", "-1\n", -1, ""},
       {"every ASCII white space", "\t\n\v\f\r 42 \r\f\v\n\t", 42, ""},
-      {"Unicode white space", "\xC2\xA0\xE3\x80\x80" "7\xE2\x80\xA8\xC2\x85\xE2\x80\x8A", 7, ""},
+      {"Unicode white space",
+       "\xC2\xA0\xE3\x80\x80"
+       "7\xE2\x80\xA8\xC2\x85\xE2\x80\x8A",
+       7, ""},
       {"largest", "2147483647", 2147483647, ""},
       {"smallest", "-2147483648", -2147483647 - 1, ""},
       {"leading zeros", "007", 7, ""},
@@ -64,8 +69,14 @@ TEST(ExpectedExitCode, ReadsTheFileAsSpecified) {
       {"decimal point", "1.0", std::nullopt, digit},
       {"hexadecimal prefix", "0x1", std::nullopt, digit},
       {"two numbers", "1 2", std::nullopt, digit},
-      {"byte-order mark", "\xEF\xBB\xBF" "0", std::nullopt, digit},
-      {"zero-width space is no white space", "\xE2\x80\x8B" "0", std::nullopt, digit},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "0",
+       std::nullopt, digit},
+      {"zero-width space is no white space",
+       "\xE2\x80\x8B"
+       "0",
+       std::nullopt, digit},
       {"other script's digit", "\xD9\xA3", std::nullopt, digit},
       {"one above", "2147483648", std::nullopt, above},
       {"one below", "-2147483649", std::nullopt, below},
@@ -159,8 +170,9 @@ TEST(Paths, DefaultToolPathAndForwardSlashForm) {
 }
 
 TEST(SettingsText, ExactForOrdinaryPathsEscapedOtherwise) {
-  EXPECT_EQ(settings_text("/p/target/debug/vesk"),
-            R"({"env":{"VESK":"/p/target/debug/vesk","LIVE":"/p/target/debug/vesk live"},"hooks":{}})");
+  EXPECT_EQ(
+      settings_text("/p/target/debug/vesk"),
+      R"({"env":{"VESK":"/p/target/debug/vesk","LIVE":"/p/target/debug/vesk live"},"hooks":{}})");
   EXPECT_EQ(settings_text("/a \"b\"/c\\d"),
             R"({"env":{"VESK":"/a \"b\"/c\\d","LIVE":"/a \"b\"/c\\d live"},"hooks":{}})");
   EXPECT_EQ(json_escaped("tab\tnl\ncr\rbs\bff\f\x01\x1f\x7f\xC3\xA9"),
@@ -172,7 +184,8 @@ TEST(PipelineScript, ExactForOrdinaryPathsQuotedOtherwise) {
             "echo 'hello world' | /p/target/debug/vesk deliver recvr senderid");
   EXPECT_EQ(pipeline_script("C:/a-b/c_d.e,f:g+h=i@j%k/vesk.exe", "msg", "nosuchid", "fromid"),
             "echo 'msg' | C:/a-b/c_d.e,f:g+h=i@j%k/vesk.exe deliver nosuchid fromid");
-  EXPECT_EQ(pipeline_script("/my dir/vesk", "msg", "t", "s"), "echo 'msg' | '/my dir/vesk' deliver t s");
+  EXPECT_EQ(pipeline_script("/my dir/vesk", "msg", "t", "s"),
+            "echo 'msg' | '/my dir/vesk' deliver t s");
   EXPECT_EQ(shell_word("/it's/$(rm -rf x)`;&|*?~<>"), R"('/it'\''s/$(rm -rf x)`;&|*?~<>')");
   EXPECT_EQ(shell_word(""), "''");
   EXPECT_EQ(shell_word("/caf\xC3\xA9"), "'/caf\xC3\xA9'");
@@ -256,7 +269,8 @@ std::vector<std::string> variable_names(const Command& command) {
   return names;
 }
 
-const std::vector<std::string> kFixtureVariables = {"HOME", "USERPROFILE", "KIV_HOME", "VESK", "LIVE"};
+const std::vector<std::string> kFixtureVariables = {"HOME", "USERPROFILE", "KIV_HOME", "VESK",
+                                                    "LIVE"};
 
 TEST(ToolCommand, RunsTheDefaultToolWithTheFixtureVariables) {
   FreshTmpdir tmp;
@@ -282,12 +296,9 @@ TEST(ToolCommand, ReadsVeskBinaryAnewEachTime) {
     std::optional<std::string> value;
     std::string program;
   } cases[] = {
-      {"/opt/other/vesk", "/opt/other/vesk"},
-      {"relative/vesk", "relative/vesk"},
-      {" /untrimmed ", " /untrimmed "},
-      {"", ""},
-      {"/not\xFFunicode", fallback},
-      {std::nullopt, fallback},
+      {"/opt/other/vesk", "/opt/other/vesk"}, {"relative/vesk", "relative/vesk"},
+      {" /untrimmed ", " /untrimmed "},       {"", ""},
+      {"/not\xFFunicode", fallback},          {std::nullopt, fallback},
   };
   for (const auto& c : cases) {
     ScopedEnv env("VESK_BINARY", c.value);
@@ -314,7 +325,8 @@ TEST(ToolCommand, ChildSeesExactlyTheInheritedEnvironmentWithTheFixtureVariables
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
     const std::string name = text.substr(0, text.find('='));
-    if (std::find(kFixtureVariables.begin(), kFixtureVariables.end(), name) == kFixtureVariables.end()) {
+    if (std::find(kFixtureVariables.begin(), kFixtureVariables.end(), name) ==
+        kFixtureVariables.end()) {
       expected.push_back(text);
     }
   }
@@ -367,8 +379,9 @@ class RunTest : public ::testing::Test {
 };
 
 TEST_F(RunTest, PassesArgumentsAndGivesAnEmptyStandardInput) {
-  const CommandResult result = run_fake(
-      R"(printf '%s|' "$@"; printf 'in:'; cat; printf 'err' >&2; exit 7)", {"a b", "", "'q'", "--all"});
+  const CommandResult result =
+      run_fake(R"(printf '%s|' "$@"; printf 'in:'; cat; printf 'err' >&2; exit 7)",
+               {"a b", "", "'q'", "--all"});
   EXPECT_EQ(result.exit_code, 7);
   EXPECT_EQ(result.stdout_bytes, "a b||'q'|--all|in:");
   EXPECT_EQ(result.stderr_bytes, "err");
@@ -408,7 +421,8 @@ TEST_F(RunTest, ToolThatCannotStartStopsWithTheStartMessage) {
   };
   for (const auto& c : cases) {
     ScopedEnv tool("VESK_BINARY", c.tool);
-    const auto stop = stop_of([&] { run(tool_command(home).arg("list"), "failed to run vesk.sh list"); });
+    const auto stop =
+        stop_of([&] { run(tool_command(home).arg("list"), "failed to run vesk.sh list"); });
     ASSERT_TRUE(stop) << c.tool;
     EXPECT_EQ(stop->message, "failed to run vesk.sh list: " + c.detail) << c.tool;
     EXPECT_EQ(stop->file, "tests/vesk_fixture_test.cpp");
@@ -436,8 +450,9 @@ TEST(Checks, ExitCodeCheckNamesTheCaseAndBothCodes) {
   const std::uint32_t line = __LINE__ + 1;
   const auto stop = stop_of([] { check_exit_code(result_of(-1, "", ""), "setup"); });
   ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->message,
-            "assertion `left == right` failed: exit code mismatch for setup\n  left: -1\n right: 0");
+  EXPECT_EQ(
+      stop->message,
+      "assertion `left == right` failed: exit code mismatch for setup\n  left: -1\n right: 0");
   EXPECT_EQ(stop->file, "tests/vesk_fixture_test.cpp");
   EXPECT_EQ(stop->line, line);
 }
@@ -454,7 +469,8 @@ TEST(Checks, StdoutCheckComparesBytesExactly) {
 TEST(Checks, StderrCheckDecodesLossilyAndQuotesItWhole) {
   const CommandResult result = result_of(0, "", "bad \xC3(\nREADY:testid\n\xF0\x9F");
   EXPECT_FALSE(stop_of([&] { check_stderr(result, "READY:testid", "unused"); }));
-  const auto stop = stop_of([&] { check_stderr(result, "ready:testid", "setup stderr should contain 'ready:testid'"); });
+  const auto stop = stop_of(
+      [&] { check_stderr(result, "ready:testid", "setup stderr should contain 'ready:testid'"); });
   ASSERT_TRUE(stop);
   EXPECT_EQ(stop->message, "setup stderr should contain 'ready:testid', got: bad " + kReplacement +
                                "(\nREADY:testid\n" + kReplacement);
@@ -464,7 +480,8 @@ TEST(Checks, StderrCheckDecodesLossilyAndQuotesItWhole) {
 TEST(Checks, FileCheckFollowsLinks) {
   FreshTmpdir tmp;
   const IsolatedHome home = isolated_home();
-  const std::string message = "assertion failed: home.path().join(\".kiv/veskery/testid/ready\").exists()";
+  const std::string message =
+      "assertion failed: home.path().join(\".kiv/veskery/testid/ready\").exists()";
   const auto check = [&] { check_file(home, ".kiv/veskery/testid/ready"); };
   ASSERT_TRUE(stop_of(check));
   EXPECT_EQ(stop_of(check)->message, message);

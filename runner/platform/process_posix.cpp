@@ -135,7 +135,8 @@ class SpawnSetup {
     int code = ::posix_spawnattr_setsigdefault(&attributes_, &all);
     if (code == 0) code = ::posix_spawnattr_setsigmask(&attributes_, &none);
     if (code == 0) {
-      code = ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+      code =
+          ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     }
     return {code, std::system_category()};
   }
@@ -213,8 +214,8 @@ std::error_code run_process(const ProcessRequest& request, ProcessResult& result
   // posix_spawnp reports a failed exec as its own result, so no error pipe
   // is needed; a program name with a slash is taken as a path.
   pid_t pid = 0;
-  if (const int code = ::posix_spawnp(&pid, request.program.c_str(), setup.actions(), setup.attributes(),
-                                      argv.data(), envp.data())) {
+  if (const int code = ::posix_spawnp(&pid, request.program.c_str(), setup.actions(),
+                                      setup.attributes(), argv.data(), envp.data())) {
     return {code, std::system_category()};
   }
 

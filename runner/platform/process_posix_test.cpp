@@ -30,14 +30,17 @@ ProcessRequest shell(std::string script) { return {"sh", {"-c", std::move(script
 std::string status_field(const std::string& status, const std::string& name) {
   std::istringstream lines(status);
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind(name + ":", 0) == 0) return line.substr(line.find_first_not_of(" \t", name.size() + 1));
+    if (line.rfind(name + ":", 0) == 0)
+      return line.substr(line.find_first_not_of(" \t", name.size() + 1));
   }
   return "";
 }
 
 TEST(RunProcess, PassesArgumentsAndSeparatesTheOutputs) {
-  const ProcessResult result =
-      run_ok({"sh", {"-c", R"(printf '[%s]' "$@"; printf 'to err' >&2; exit 3)", "name", "a b", "", "'\"$x"}, {}});
+  const ProcessResult result = run_ok(
+      {"sh",
+       {"-c", R"(printf '[%s]' "$@"; printf 'to err' >&2; exit 3)", "name", "a b", "", "'\"$x"},
+       {}});
   EXPECT_EQ(result.exit_code, 3);
   EXPECT_EQ(result.stdout_bytes, "[a b][]['\"$x]");
   EXPECT_EQ(result.stderr_bytes, "to err");
@@ -152,7 +155,8 @@ std::set<std::string> child_pipes_beyond_standard() {
   for (std::string line; std::getline(lines, line);) {
     const std::size_t arrow = line.find(" -> ");
     if (arrow == std::string::npos || line.find("pipe:", arrow) == std::string::npos) continue;
-    const std::string fd = line.substr(line.rfind(' ', arrow - 1) + 1, arrow - line.rfind(' ', arrow - 1) - 1);
+    const std::string fd =
+        line.substr(line.rfind(' ', arrow - 1) + 1, arrow - line.rfind(' ', arrow - 1) - 1);
     if (std::atoi(fd.c_str()) > 2) pipes.insert(fd);
   }
   return pipes;
@@ -173,9 +177,9 @@ TEST(RunProcess, NoPipeEndLeaksIntoTheChild) {
 
 TEST(RunProcess, FloodOnBothOutputsIsDrained) {
   // Far more than a pipe holds, alternately on each output.
-  const ProcessResult result = run_ok(shell(
-      "i=0; while [ $i -lt 50 ]; do head -c 150000 /dev/zero; head -c 150000 /dev/zero >&2; "
-      "i=$((i+1)); done; exit 4"));
+  const ProcessResult result = run_ok(
+      shell("i=0; while [ $i -lt 50 ]; do head -c 150000 /dev/zero; head -c 150000 /dev/zero >&2; "
+            "i=$((i+1)); done; exit 4"));
   EXPECT_EQ(result.exit_code, 4);
   EXPECT_EQ(result.stdout_bytes.size(), 7500000u);
   EXPECT_EQ(result.stderr_bytes.size(), 7500000u);

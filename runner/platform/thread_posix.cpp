@@ -42,9 +42,7 @@ void* run_thread_start(void* raw) {
 
 }  // namespace
 
-std::uint64_t current_os_thread_id() {
-  return static_cast<std::uint64_t>(::syscall(SYS_gettid));
-}
+std::uint64_t current_os_thread_id() { return static_cast<std::uint64_t>(::syscall(SYS_gettid)); }
 
 bool is_main_thread() { return ::syscall(SYS_gettid) == ::getpid(); }
 
@@ -70,8 +68,7 @@ std::error_code start_thread(NativeThread& thread, std::size_t stack_size,
   int error = ::pthread_attr_setstacksize(&attributes, usable_stack_size(stack_size));
   pthread_t id{};
   if (error == 0) {
-    error = ::pthread_create(&id, &attributes, run_thread_start,
-                             const_cast<ThreadStart*>(&start));
+    error = ::pthread_create(&id, &attributes, run_thread_start, const_cast<ThreadStart*>(&start));
   }
   ::pthread_attr_destroy(&attributes);
   if (error != 0) return {error, std::system_category()};
