@@ -54,6 +54,7 @@ TEST(CaptureBuffer, TakesWritesFromManyThreadsWhole) {
   {
     const CaptureScope scope(buffer);
     std::vector<std::thread> writers;
+    writers.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
       writers.push_back(spawn_thread([t] {
         const std::string line = "writer " + std::to_string(t) + " line\n";

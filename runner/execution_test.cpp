@@ -567,20 +567,21 @@ TEST(RunCase, AnAbandonedWorkerKeepsTheQueueUntilItHasHandedOver) {
 TEST(CompletionQueue, DeliversInArrivalOrderFromManyThreads) {
   const auto queue = std::make_shared<CompletionQueue>();
   EXPECT_EQ(queue->pop_until(std::chrono::steady_clock::now() + 1ms), std::nullopt);
-  constexpr int kProducers = 4;
-  constexpr int kEach = 100;
+  constexpr std::size_t kProducers = 4;
+  constexpr std::size_t kEach = 100;
   std::vector<std::thread> producers;
-  for (int p = 0; p < kProducers; ++p) {
+  producers.reserve(kProducers);
+  for (std::size_t p = 0; p < kProducers; ++p) {
     producers.emplace_back([&queue, p] {
-      for (int i = 0; i < kEach; ++i) {
+      for (std::size_t i = 0; i < kEach; ++i) {
         auto node = std::make_unique<CompletionQueue::Node>();
-        node->finished.id = static_cast<std::size_t>(p * kEach + i);
+        node->finished.id = p * kEach + i;
         queue->push(std::move(node));
       }
     });
   }
   std::vector<std::size_t> next(kProducers, 0);
-  for (int n = 0; n < kProducers * kEach; ++n) {
+  for (std::size_t n = 0; n < kProducers * kEach; ++n) {
     const std::size_t id = queue->pop().id;
     const std::size_t producer = id / kEach;
     EXPECT_EQ(id % kEach, next[producer]) << "each producer's completions keep their order";

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "runner/number_forms.hpp"
@@ -153,8 +154,9 @@ class RecordingSink final : public ReportSink {
 
  private:
   std::error_code record(std::string event) {
-    events.push_back(event);
-    if (event == fail_on) return std::make_error_code(std::errc::broken_pipe);
+    const bool fails = event == fail_on;
+    events.push_back(std::move(event));
+    if (fails) return std::make_error_code(std::errc::broken_pipe);
     return {};
   }
 };

@@ -1,12 +1,14 @@
 // What the tests of the JSON and JUnit reports share: an output that records
-// each write, descriptors and tallies made in one line, and a byte-exact
-// comparison that says where two texts part.
+// each write, descriptors and tallies made in one line, texts joined from
+// pieces, and a byte-exact comparison that says where two texts part.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -63,6 +65,17 @@ inline RunTally tally_of(std::size_t total, std::size_t passed, std::size_t fail
   tally.failed = failed;
   tally.ignored = ignored;
   return tally;
+}
+
+// Joins the pieces into one text, sized once; expected documents are put
+// together this way in loops without a temporary per piece.
+inline std::string concat(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  std::string joined;
+  joined.reserve(size);
+  for (const std::string_view piece : pieces) joined += piece;
+  return joined;
 }
 
 // Shows a text with its control bytes visible, for failure messages.

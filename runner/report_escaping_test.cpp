@@ -10,6 +10,7 @@
 namespace runner {
 namespace {
 
+using report_testing::concat;
 using report_testing::same_bytes;
 
 const std::string R = "\xEF\xBF\xBD";  // U+FFFD
@@ -63,7 +64,8 @@ TEST(JsonEscape, FindsSpecialBytesAtEveryOffset) {
     for (std::size_t offset = 0; offset < 17; ++offset) {
       const std::string before(offset, 'a');
       const std::string after(20 - offset, 'b');
-      ASSERT_EQ(json_escape(before + byte + after), before + json_escape(byte) + after)
+      ASSERT_EQ(json_escape(concat({before, byte, after})),
+                concat({before, json_escape(byte), after}))
           << "byte " << value << " at " << offset;
     }
   }
@@ -85,8 +87,8 @@ TEST(JunitCdata, FindsSpecialTextAtEveryOffset) {
     for (std::size_t offset = 0; offset < 17; ++offset) {
       const std::string before(offset, 'a');
       const std::string after(20 - offset, 'b');
-      ASSERT_TRUE(same_bytes(junit_cdata(before + c.input + after),
-                             "<![CDATA[" + before + c.expected + after + "]]>"))
+      ASSERT_TRUE(same_bytes(junit_cdata(concat({before, c.input, after})),
+                             concat({"<![CDATA[", before, c.expected, after, "]]>"})))
           << c.label << " at " << offset;
     }
   }
@@ -129,7 +131,7 @@ TEST(JunitCdata, SplitsAndWrapsByTheRules) {
 
 // The five rules applied one after another over the whole text, as
 // replacements from left to right without overlap.
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+std::string replace_all(const std::string& text, std::string_view from, std::string_view to) {
   std::string result;
   std::size_t start = 0;
   for (std::size_t at; (at = text.find(from, start)) != std::string::npos;

@@ -10,6 +10,7 @@
 namespace runner {
 namespace {
 
+using report_testing::concat;
 using report_testing::ignored_info;
 using report_testing::RecordingOutput;
 using report_testing::same_bytes;
@@ -37,7 +38,7 @@ struct Result {
 
 // Runs the results through a fresh report, as the run flow would, and gives
 // back what it wrote.
-std::string document_of(const std::vector<Result>& results, RunTally tally,
+std::string document_of(const std::vector<Result>& results, const RunTally& tally,
                         RecordingOutput* out_seen = nullptr) {
   RecordingOutput out;
   auto report = make_junit_report(out);
@@ -209,9 +210,9 @@ TEST(JunitReport, ClassAndTestNameByKind) {
   for (const auto& c : cases) {
     const std::string document = document_of(
         {{test_info(c.name, c.kind), CaseOutcome::ok(), std::nullopt, ""}}, tally_of(1, 1, 0, 0));
-    EXPECT_TRUE(same_bytes(document, kDeclaration + suite_start(0, 1, 0) +
-                                         "<testcase classname=\"" + c.class_name + "\" name=\"" +
-                                         c.test_name + "\" time=\"0\"/>" + kClosing))
+    EXPECT_TRUE(same_bytes(
+        document, concat({kDeclaration, suite_start(0, 1, 0), "<testcase classname=\"",
+                          c.class_name, "\" name=\"", c.test_name, "\" time=\"0\"/>", kClosing})))
         << c.label;
   }
 }
@@ -230,9 +231,9 @@ TEST(JunitReport, LargeOutputIsWrittenInPiecesThatAddUp) {
   for (int i = 0; i < 3; ++i) {
     const std::string name = "t" + std::to_string(i);
     results.push_back({test_info(name), CaseOutcome::failed(), std::nullopt, big});
-    cases += "<testcase classname=\"integration\" name=\"" + name +
-             "\" time=\"0\"><failure type=\"assert\"/><system-out><![CDATA[" + big +
-             "]]></system-out></testcase>";
+    cases += concat({"<testcase classname=\"integration\" name=\"", name,
+                     "\" time=\"0\"><failure type=\"assert\"/><system-out><![CDATA[", big,
+                     "]]></system-out></testcase>"});
   }
   RecordingOutput out;
   const std::string document = document_of(results, tally_of(3, 0, 3, 0), &out);

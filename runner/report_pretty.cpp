@@ -1,7 +1,6 @@
 // The pretty report: one line per test, the captured outputs of failed tests,
 // and the summary.
 #include <string>
-#include <utility>
 
 #include "runner/console_reports.hpp"
 #include "runner/console_text.hpp"
@@ -13,7 +12,7 @@ namespace {
 
 class PrettyReport final : public ReportSink {
  public:
-  PrettyReport(Output& out, PrettyConfig config) : out_(out), config_(std::move(config)) {}
+  PrettyReport(Output& out, PrettyConfig config) : out_(out), config_(config) {}
 
   std::error_code on_discovery_start() override { return {}; }
 
@@ -126,7 +125,7 @@ class PrettyReport final : public ReportSink {
 }  // namespace
 
 std::unique_ptr<ReportSink> make_pretty_report(Output& out, PrettyConfig config) {
-  return std::make_unique<PrettyReport>(out, std::move(config));
+  return std::make_unique<PrettyReport>(out, config);
 }
 
 }  // namespace runner

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "runner/console_report_testing.hpp"
 #include "runner/console_reports.hpp"
@@ -30,7 +32,7 @@ const std::vector<std::string> kSuiteNames = {
 
 struct PrettyFixture {
   explicit PrettyFixture(PrettyConfig config = {})
-      : report(make_pretty_report(out, std::move(config))), run(*report) {}
+      : report(make_pretty_report(out, config)), run(*report) {}
   RecordingOutput out;
   std::unique_ptr<ReportSink> report;
   RunDriver run;
@@ -343,8 +345,9 @@ TEST(PrettyReport, ShowOutputListsSuccessesBeforeFailures) {
   PrettyFixture pretty(threads(true));
   ASSERT_FALSE(pretty.run.start(9));
   // Completion order differs from name order.
-  for (auto it = kSuiteNames.rbegin(); it != kSuiteNames.rend(); ++it) {
-    ASSERT_FALSE(pretty.run.result(test_info(*it), CaseOutcome::ok()));
+  const std::vector<std::string> completion_order(kSuiteNames.rbegin(), kSuiteNames.rend());
+  for (const auto& name : completion_order) {
+    ASSERT_FALSE(pretty.run.result(test_info(name), CaseOutcome::ok()));
   }
   pretty.run.tally().show_output = true;
   pretty.out.clear();

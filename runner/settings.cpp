@@ -275,12 +275,10 @@ ReadArguments read_arguments(const std::vector<std::string>& arguments) {
   std::size_t next = 1;
   while (next < arguments.size()) {
     const std::string& argument = arguments[next++];
-    if (options_ended) {
+    if (options_ended || argument.size() < 2 || argument.front() != '-') {
       read.free.push_back(argument);
     } else if (argument == "--") {
       options_ended = true;
-    } else if (argument.size() < 2 || argument.front() != '-') {
-      read.free.push_back(argument);
     } else if (argument[1] == '-') {
       if (!read_long_option(argument, arguments, next, read)) return read;
     } else {

@@ -189,7 +189,7 @@ class ScenarioTest : public ::testing::Test {
 
   // A second fake tool outside the sandbox, named by VESK_BINARY.
   fs::path override_tool(std::string_view first = "") const {
-    const fs::path tool = scratch_.path() / "override";
+    fs::path tool = scratch_.path() / "override";
     write_script(tool, fake_body("override", first));
     return tool;
   }
@@ -271,8 +271,10 @@ TEST_F(ScenarioTest, EachScenarioRunsItsCommandsInOrder) {
     for (const Scenario& s : kScenarios) {
       ASSERT_FALSE(run_scenario(s.name)) << s.name;
       if (s.name == "golden_deliver") {
-        expected +=
-            direct + "setup recvr\ntool: deliver recvr senderid\n" + direct + "stop recvr\n";
+        expected += direct;
+        expected += "setup recvr\ntool: deliver recvr senderid\n";
+        expected += direct;
+        expected += "stop recvr\n";
       } else if (s.name == "golden_deliver_no_target") {
         expected += "tool: " + s.command + "\n";
       } else {
@@ -610,6 +612,7 @@ TEST(RegistrationTable, ScenariosStandInTheirSourceOrder) {
   }
   std::sort(by_line.begin(), by_line.end());
   std::vector<std::string> order;
+  order.reserve(by_line.size());
   for (const auto& [line, name] : by_line) order.push_back(name);
   EXPECT_EQ(order,
             (std::vector<std::string>{

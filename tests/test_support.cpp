@@ -98,7 +98,7 @@ fs::path find_on_path(std::string_view program) {
   std::istringstream dirs(path != nullptr ? path : "");
   std::string dir;
   while (std::getline(dirs, dir, ':')) {
-    const fs::path candidate = fs::path(dir.empty() ? "." : dir) / program;
+    fs::path candidate = fs::path(dir.empty() ? "." : dir) / program;
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -33,8 +34,9 @@ std::size_t color_index(Color color) {
 }
 
 bool is_present(const char* capability) {
-  // tigetstr answers (char*)-1 for a name that is not a string capability.
-  return capability != nullptr && capability != reinterpret_cast<const char*>(-1);
+  // tigetstr answers (char*)-1 for a name that is not a string capability;
+  // the address is compared as a number rather than a number made an address.
+  return capability != nullptr && reinterpret_cast<std::intptr_t>(capability) != -1;
 }
 
 class TerminfoColors final : public TerminalColors {

@@ -447,8 +447,10 @@ TEST(JsonStream, ParallelRunKeepsEveryLineWhole) {
   EXPECT_EQ(lines.front(), R"({ "type": "suite", "event": "started", "test_count": 200 })");
   EXPECT_EQ(lines.back() + "\n", suite_finished({200, 0, 0, 0}, sample_suite_size() - 200));
   for (int i = 0; i < 200; ++i) {
-    std::string name = std::to_string(i);
-    name = "many_" + std::string(4 - name.size(), '0') + name;
+    const std::string number = std::to_string(i);
+    std::string name = "many_";
+    name.append(4 - number.size(), '0');
+    name += number;
     const std::string start_line = test_started(name);
     const auto started =
         std::find(lines.begin(), lines.end(), start_line.substr(0, start_line.size() - 1));

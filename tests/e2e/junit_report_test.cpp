@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/e2e/machine_formats.hpp"
@@ -39,6 +40,17 @@ std::string testsuite(std::size_t failures, std::size_t tests, std::size_t skipp
          std::to_string(skipped) + R"(" >)";
 }
 
+// The declaration, the suite with its counts, the test cases as given and
+// the closing elements.
+std::string whole_document(std::size_t failures, std::size_t tests, std::size_t skipped,
+                           std::string_view testcases) {
+  std::string document = kDeclaration;
+  document += testsuite(failures, tests, skipped);
+  document += testcases;
+  document += kClosing;
+  return document;
+}
+
 ProgramResult run_junit(const std::string& suite, std::vector<std::string> arguments,
                         const Environment& environment = {}) {
   ProgramResult result = run_in_format(suite, "junit", std::move(arguments), environment);
@@ -64,7 +76,7 @@ TEST(JunitDocument, GoldenPassingRunIsOneLineOfNineTestCases) {
 TEST(JunitDocument, GoldenRunWithoutMatchIsAnEmptySuite) {
   const ProgramResult result = run_junit(kGoldenSuite, {"no_such_scenario"});
   EXPECT_EQ(result.exit_code, 0);
-  expect_same_report(kDeclaration + testsuite(0, 0, 0) + kClosing, result.out);
+  expect_same_report(whole_document(0, 0, 0, ""), result.out);
 }
 
 TEST(JunitDocument, GoldenListingIsThePrettyListing) {
@@ -211,9 +223,7 @@ TEST(JunitDocument, SampleTestCasesTakeTheFormOfTheirOutcome) {
     EXPECT_EQ(result.exit_code, c.failures > 0 ? 101 : 0);
     std::string document = mask_failure_reports(result.out);
     if (c.times_measured) document = mask_numbers_after(document, " time=\"", "<time>");
-    expect_same_report(
-        kDeclaration + testsuite(c.failures, c.tests, c.skipped) + c.testcases + kClosing,
-        document);
+    expect_same_report(whole_document(c.failures, c.tests, c.skipped, c.testcases), document);
   }
 }
 

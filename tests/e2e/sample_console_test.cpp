@@ -436,7 +436,7 @@ TEST(SampleConsole, ColoursFromTheTerminalDatabase) {
       "--exact", "pass_plain", "fail_returned",  "ignored_with_message"};
   const std::string failures = "\nfailures:\n\nfailures:\n    fail_returned\n";
   std::vector<std::string> terse = mixed;
-  terse.push_back("-q");
+  terse.emplace_back("-q");
   Environment tight = {
       {"TEST_BOOTSTRAP", "1"}, {"TEST_TIME_INTEGRATION", "100,200"}, {"TERM", "xterm-256color"}};
   Environment warn = {
@@ -570,7 +570,7 @@ TEST(SampleConsole, FailureThatEndsTheProcessShowsTheCapturedOutputFirst) {
 TEST(SampleConsole, FailureThatEndsTheProcessWithoutCaptureIsNotHandled) {
   no_core_files();
   std::vector<std::string> arguments = kEndingRun;
-  arguments.push_back("--no-capture");
+  arguments.emplace_back("--no-capture");
   const ProgramResult result = run_suite(Suite::Samples, arguments, kEndProcess);
   EXPECT_EQ(result.signal, SIGABRT);
   // The test printed straight to the console; nobody reports the failure in

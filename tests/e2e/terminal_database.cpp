@@ -1,5 +1,7 @@
 #include "tests/e2e/terminal_database.hpp"
 
+#include <cstdint>
+
 // The database's header defines a macro for every capability name; it comes
 // last, and nothing below uses such a name.
 #include <curses.h>
@@ -8,8 +10,9 @@
 namespace e2e {
 namespace {
 
+// tigetstr answers (char*)-1 for a name that is not a string capability.
 bool is_string(const char* capability) {
-  return capability != nullptr && capability != reinterpret_cast<const char*>(-1);
+  return capability != nullptr && reinterpret_cast<std::intptr_t>(capability) != -1;
 }
 
 }  // namespace
