@@ -53,32 +53,23 @@ Report make_listing_report(const RunSettings& settings) {
 }
 
 Report make_run_report(const RunSettings& settings, std::size_t width, std::size_t concurrency) {
-  const bool colored = use_color(settings);
-  const auto make_stdout = [](bool with_color) { return make_console_output(with_color); };
-  const auto make_plain_stdout = [] { return std::make_unique<PlainConsoleOutput>(); };
+  const bool console =
+      settings.format == ReportFormat::Pretty || settings.format == ReportFormat::Terse;
+  // Only the console formats colour; the machine formats write plain bytes.
+  Report report{
+      console ? make_console_output(use_color(settings)) : std::make_unique<PlainConsoleOutput>(),
+      nullptr};
   const bool multithreaded = concurrency > 1;
   switch (settings.format) {
-    case ReportFormat::Pretty: {
-      Report report{make_stdout(colored), nullptr};
+    case ReportFormat::Pretty:
       report.sink = make_pretty_report(*report.output,
                                        PrettyConfig{width, multithreaded, settings.time_settings});
       return report;
-    }
-    case ReportFormat::Terse: {
-      Report report{make_stdout(colored), nullptr};
+    case ReportFormat::Terse:
       report.sink = make_terse_report(*report.output, TerseConfig{width, multithreaded});
       return report;
-    }
-    case ReportFormat::Json: {
-      Report report{make_plain_stdout(), nullptr};
-      report.sink = make_json_report(*report.output);
-      return report;
-    }
-    case ReportFormat::Junit: {
-      Report report{make_plain_stdout(), nullptr};
-      report.sink = make_junit_report(*report.output);
-      return report;
-    }
+    case ReportFormat::Json: report.sink = make_json_report(*report.output); return report;
+    case ReportFormat::Junit: report.sink = make_junit_report(*report.output); return report;
   }
   fatal_stop("internal error: unknown report format");
 }
