@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "runner/large_text.hpp"
 #include "runner/platform/console.hpp"
 #include "runner/runner.hpp"
 
@@ -41,6 +42,7 @@ void print_to(std::string_view text, std::error_code (*console)(std::string_view
 void CaptureBuffer::append(std::string_view bytes) {
   const std::lock_guard lock(mutex_);
   const HeldMark held(this);
+  reserve_text(bytes_, bytes_.size() + bytes.size());
   bytes_.append(bytes);
 }
 

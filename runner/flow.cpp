@@ -105,7 +105,7 @@ class Run {
 
  private:
   std::optional<CaseHandle> start(const NumberedEntry& test, bool force_ignore);
-  std::error_code handle_result(const FinishedCase& done);
+  std::error_code handle_result(FinishedCase& done);
   void note_fail_fast(const FinishedCase& done);
 
   const RunSettings& settings_;
@@ -119,7 +119,15 @@ class Run {
 
 std::optional<CaseHandle> Run::start(const NumberedEntry& test, bool force_ignore) {
   by_id_[test.id] = &test;
-  return run_case(test.entry, test.id, force_ignore, settings_, queue_);
+  const SelectedEntry& selected = test.entry;
+  if (selected.ignore == selected.info().ignore) {
+    return run_case(*selected.entry, test.id, force_ignore, settings_, queue_);
+  }
+  // The ignored mode cleared the flag that run_case reads from the entry;
+  // run_case keeps nothing of the entry it is given.
+  TestEntry adjusted = *selected.entry;
+  adjusted.info.ignore = selected.ignore;
+  return run_case(adjusted, test.id, force_ignore, settings_, queue_);
 }
 
 void Run::note_fail_fast(const FinishedCase& done) {
@@ -128,7 +136,7 @@ void Run::note_fail_fast(const FinishedCase& done) {
 
 std::error_code Run::run_serial(const std::vector<NumberedEntry>& tests) {
   for (const NumberedEntry& test : tests) {
-    if (std::error_code error = report_.on_test_start(test.entry.info, test.entry.kind))
+    if (std::error_code error = report_.on_test_start(test.entry.info(), test.entry.kind))
       return error;
     std::optional<CaseHandle> handle = start(test, !settings_.tests_enabled);
     FinishedCase done = queue_->pop();
@@ -148,7 +156,7 @@ std::error_code Run::run_parallel(const std::vector<NumberedEntry>& tests,
   while (next < tests.size() || !running.empty()) {
     while (running.size() < concurrency && next < tests.size()) {
       const NumberedEntry& test = tests[next++];
-      if (std::error_code error = report_.on_test_start(test.entry.info, test.entry.kind))
+      if (std::error_code error = report_.on_test_start(test.entry.info(), test.entry.kind))
         return error;
       running.emplace(test.id, start(test, !settings_.tests_enabled));
       deadlines.emplace_back(test.id, Clock::now() + long_running_);
@@ -163,7 +171,7 @@ std::error_code Run::run_parallel(const std::vector<NumberedEntry>& tests,
         const std::size_t id = deadlines.front().first;
         deadlines.pop_front();
         if (!running.contains(id)) continue;
-        if (std::error_code error = report_.on_timeout(by_id_[id]->entry.info)) return error;
+        if (std::error_code error = report_.on_timeout(by_id_[id]->entry.info())) return error;
       }
     }
 
@@ -183,7 +191,7 @@ std::error_code Run::run_parallel(const std::vector<NumberedEntry>& tests,
 
 std::error_code Run::run_benchmarks(const std::vector<NumberedEntry>& benchmarks) {
   for (const NumberedEntry& bench : benchmarks) {
-    if (std::error_code error = report_.on_test_start(bench.entry.info, bench.entry.kind))
+    if (std::error_code error = report_.on_test_start(bench.entry.info(), bench.entry.kind))
       return error;
     std::optional<CaseHandle> handle = start(bench, false);
     FinishedCase done = queue_->pop();
@@ -193,7 +201,9 @@ std::error_code Run::run_benchmarks(const std::vector<NumberedEntry>& benchmarks
   return {};
 }
 
-std::error_code Run::handle_result(const FinishedCase& done) {
+// Takes the descriptor and the output over into the tally: captured output
+// can be hundreds of MiB, and copying it would double the run's memory.
+std::error_code Run::handle_result(FinishedCase& done) {
   const EntryKind kind = by_id_[done.id]->entry.kind;
   if (tally_.log_file != nullptr) {
     std::string line = log_result_text(done.info, done.outcome) + " " + done.info.name;
@@ -206,24 +216,31 @@ std::error_code Run::handle_result(const FinishedCase& done) {
   switch (done.outcome.kind) {
     case OutcomeKind::Ok:
       ++tally_.passed;
-      tally_.successes.push_back({done.info, done.output});
+      // Reports read the passed tests only to show their output; keeping a
+      // descriptor per passed test otherwise costs more than the rest of
+      // the run's bookkeeping for a large suite.
+      if (tally_.show_output) {
+        tally_.successes.push_back({std::move(done.info), std::move(done.output)});
+      }
       break;
     case OutcomeKind::Failed:
       ++tally_.failed;
-      tally_.failures.push_back({done.info, done.output});
+      tally_.failures.push_back({std::move(done.info), std::move(done.output)});
       break;
     case OutcomeKind::FailedWithMessage:
       ++tally_.failed;
-      tally_.failures.push_back({done.info, done.output + "note: " + done.outcome.message});
+      done.output += "note: ";
+      done.output += done.outcome.message;
+      tally_.failures.push_back({std::move(done.info), std::move(done.output)});
       break;
     case OutcomeKind::Ignored:
       ++tally_.ignored;
-      tally_.ignores.push_back({done.info, done.output});
+      tally_.ignores.push_back({std::move(done.info), std::move(done.output)});
       break;
     case OutcomeKind::Benchmarked: ++tally_.measured; break;
     case OutcomeKind::TimeLimitExceeded:
       ++tally_.failed;
-      tally_.time_failures.push_back({done.info, done.output});
+      tally_.time_failures.push_back({std::move(done.info), std::move(done.output)});
       break;
   }
   return {};
@@ -242,7 +259,7 @@ std::size_t concurrency_of(const RunSettings& settings) {
   exit_process(kExitFailure);
 }
 
-void check_entry_kinds(const std::vector<TestEntry>& entries) {
+void check_entry_kinds(std::span<const TestEntry> entries) {
   for (const TestEntry& entry : entries) {
     const bool test = entry.kind == EntryKind::TestFn && entry.test_fn != nullptr;
     const bool bench = entry.kind == EntryKind::BenchFn && entry.bench_fn != nullptr;
@@ -255,7 +272,7 @@ void check_entry_kinds(const std::vector<TestEntry>& entries) {
 
 }  // namespace
 
-std::size_t name_width(const std::vector<TestEntry>& entries) {
+std::size_t name_width(std::span<const TestEntry> entries) {
   std::size_t best_key = 0;
   const TestEntry* widest = nullptr;
   for (const TestEntry& entry : entries) {
@@ -281,35 +298,43 @@ std::string log_result_text(const TestCaseInfo& info, const CaseOutcome& outcome
   return "failed";
 }
 
-std::error_code list_flow(const RunSettings& settings, const std::vector<TestEntry>& entries) {
+std::error_code list_flow(const RunSettings& settings, std::span<const TestEntry> entries) {
   Report report = make_listing_report(settings);
   std::optional<LogFile> log;
   if (std::error_code error = open_log(settings, log)) return error;
   DiscoveryTally tally;
   tally.log_file = log ? &*log : nullptr;
   if (std::error_code error = report.sink->on_discovery_start()) return error;
-  for (const TestEntry& entry : select_entries(settings, entries)) {
+  for (const SelectedEntry& entry : select_entries(settings, entries)) {
     if (entry.kind == EntryKind::TestFn) {
       ++tally.tests;
     } else {
       ++tally.benchmarks;
     }
-    if (entry.info.ignore) ++tally.ignored;
-    if (std::error_code error = report.sink->on_test_discovered(entry.info, kind_text(entry.kind)))
-      return error;
+    if (entry.ignore) ++tally.ignored;
+    std::error_code error;
+    if (entry.ignore == entry.info().ignore) {
+      error = report.sink->on_test_discovered(entry.info(), kind_text(entry.kind));
+    } else {
+      // Only under the ignored modes, which clear the flag.
+      TestCaseInfo adjusted = entry.info();
+      adjusted.ignore = entry.ignore;
+      error = report.sink->on_test_discovered(adjusted, kind_text(entry.kind));
+    }
+    if (error) return error;
     if (!log) continue;
-    const std::string line = std::string(kind_text(entry.kind)) + " " + entry.info.name;
+    const std::string line = std::string(kind_text(entry.kind)) + " " + entry.info().name;
     if (std::error_code error = log->write_line(line)) return error;
   }
   return report.sink->on_discovery_finish(tally);
 }
 
-RunVerdict run_flow(const RunSettings& settings, const std::vector<TestEntry>& entries) {
+RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entries) {
   Report report = make_run_report(settings, name_width(entries), concurrency_of(settings));
   return run_flow(settings, entries, *report.sink, kLongRunning);
 }
 
-RunVerdict run_flow(const RunSettings& settings, const std::vector<TestEntry>& entries,
+RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entries,
                     ReportSink& report, std::chrono::nanoseconds long_running) {
   const std::size_t concurrency = concurrency_of(settings);
   std::optional<LogFile> log;
@@ -320,13 +345,14 @@ RunVerdict run_flow(const RunSettings& settings, const std::vector<TestEntry>& e
   tally.show_output = settings.show_output;
   const auto started = Clock::now();
 
-  std::vector<TestEntry> selected = select_entries(settings, entries);
+  std::vector<SelectedEntry> selected = select_entries(settings, entries);
   if (!settings.bench_mode) convert_benchmarks(selected);
   std::vector<NumberedEntry> tests;
   std::vector<NumberedEntry> benchmarks;
+  tests.reserve(selected.size());
   for (std::size_t id = 0; id < selected.size(); ++id) {
     auto& list = selected[id].kind == EntryKind::BenchFn ? benchmarks : tests;
-    list.push_back({id, std::move(selected[id])});
+    list.push_back({id, selected[id]});
   }
   tally.filtered_out = entries.size() - selected.size();
 
@@ -356,7 +382,10 @@ void run_test_table(std::span<const TestEntry> table, int argc, char** argv) {
   platform::ignore_broken_pipe();
 
   std::vector<std::string> arguments(argv, argv + argc);
-  const std::vector<TestEntry> entries(table.begin(), table.end());
+  // The table is the suite's constant data and outlives the run: the runner
+  // works on it where it stands instead of on a copy, which for a suite of
+  // many tests would cost as much memory as the table itself.
+  const std::span<const TestEntry> entries = table;
   check_entry_kinds(entries);
 
   ParseOutcome parsed = parse_run_settings(arguments);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -16,11 +17,11 @@
 namespace runner {
 
 // Lists the selected entries.
-std::error_code list_flow(const RunSettings& settings, const std::vector<TestEntry>& entries);
+std::error_code list_flow(const RunSettings& settings, std::span<const TestEntry> entries);
 
 // Runs the selected entries; the verdict is an I/O error or whether no test
 // failed.
-RunVerdict run_flow(const RunSettings& settings, const std::vector<TestEntry>& entries);
+RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entries);
 
 // How long a test runs in a parallel run before the report hears of it.
 inline constexpr std::chrono::nanoseconds kLongRunning = std::chrono::seconds(60);
@@ -28,13 +29,13 @@ inline constexpr std::chrono::nanoseconds kLongRunning = std::chrono::seconds(60
 // run_flow with its report and its long-running notice given rather than
 // chosen: the test seam of the flow. The report must serve the settings'
 // thread count.
-RunVerdict run_flow(const RunSettings& settings, const std::vector<TestEntry>& entries,
+RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entries,
                     ReportSink& report, std::chrono::nanoseconds long_running);
 
 // The width that console reports pad benchmark names to: the name length of
 // the last entry among those with the greatest key, where a benchmark
 // function's key is its name length and every other entry's is 0.
-std::size_t name_width(const std::vector<TestEntry>& entries);
+std::size_t name_width(std::span<const TestEntry> entries);
 
 // The log file's text for a finished test, before the name: "ok",
 // "failed: <message>", "ignored: <reason>", ...

@@ -266,7 +266,8 @@ TEST(RunFlow, FailureWithMessageAndNoOutputEntersFailuresAsItsNote) {
   // nothing captured.
   TestEntry returns = test_named("should_fail", &passes);
   returns.info.should_panic.kind = ShouldPanicKind::Yes;
-  const RunVerdict verdict = run_flow(threads(1), {returns}, sink, kLongRunning);
+  const std::vector<TestEntry> entries = {returns};
+  const RunVerdict verdict = run_flow(threads(1), entries, sink, kLongRunning);
   EXPECT_FALSE(verdict.success);
   ASSERT_TRUE(sink.final_tally.has_value());
   ASSERT_EQ(sink.final_tally->failures.size(), 1u);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runner/large_text.hpp"
 #include "runner/text.hpp"
 
 namespace runner {
@@ -45,7 +46,7 @@ void append_escaped(std::string& out, std::string_view text) {
   const std::size_t needed = start + measure.size();
   // Room for the closing pieces that follow, so that they do not move a
   // large text once more; growth stays geometric.
-  if (needed > out.capacity()) out.reserve(std::max(needed + 256, 2 * out.capacity()));
+  if (needed > out.capacity()) reserve_text(out, needed + 256);
   out.resize(needed);
   Fill fill(out.data() + start);
   Escaping::write(fill, text);

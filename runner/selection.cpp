@@ -41,7 +41,7 @@ std::uint64_t name_hash(const std::vector<NumberedEntry>& tests) {
   hasher.write_u64_le(tests.size());
   for (const NumberedEntry& test : tests) {
     hasher.write_u64_le(2);
-    hasher.write(test.entry.info.name);
+    hasher.write(test.entry.info().name);
     hasher.write_byte(0xFF);
     hasher.write_u64_le(0);
   }
@@ -68,20 +68,19 @@ class ShuffleGenerator {
 
 }  // namespace
 
-std::vector<TestEntry> select_entries(const RunSettings& settings, std::vector<TestEntry> entries) {
-  std::size_t kept = 0;
-  for (TestEntry& entry : entries) {
+std::vector<SelectedEntry> select_entries(const RunSettings& settings,
+                                          std::span<const TestEntry> entries) {
+  std::vector<SelectedEntry> selected;
+  for (const TestEntry& entry : entries) {
     if (!keeps(settings, entry)) continue;
-    if (settings.ignored_mode != IgnoredMode::Normal) entry.info.ignore = false;
-    if (&entries[kept] != &entry) entries[kept] = std::move(entry);
-    ++kept;
+    const bool ignore = settings.ignored_mode == IgnoredMode::Normal && entry.info.ignore;
+    selected.push_back({&entry, ignore, entry.kind});
   }
-  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
-  return entries;
+  return selected;
 }
 
-void convert_benchmarks(std::vector<TestEntry>& entries) {
-  for (TestEntry& entry : entries) {
+void convert_benchmarks(std::vector<SelectedEntry>& entries) {
+  for (SelectedEntry& entry : entries) {
     if (entry.kind == EntryKind::BenchFn) entry.kind = EntryKind::BenchAsTest;
   }
 }

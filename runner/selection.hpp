@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "runner/runner.hpp"
@@ -14,20 +15,34 @@
 
 namespace runner {
 
+// A table entry that a listing or a run covers. The table's own entry is
+// never copied or changed: a suite's table can hold hundreds of thousands of
+// tests, so a selection costs a pointer and the two things it may decide
+// differently from the table.
+struct SelectedEntry {
+  const TestEntry* entry = nullptr;
+  bool ignore = false;                 // the ignore flag once the ignored mode is applied
+  EntryKind kind = EntryKind::TestFn;  // the kind once benchmarks are converted
+
+  const TestCaseInfo& info() const { return entry->info; }
+};
+
 // A selected entry with the id it was given in selection order; the id stays
 // with the entry when the list is shuffled.
 struct NumberedEntry {
   std::size_t id;
-  TestEntry entry;
+  SelectedEntry entry;
 };
 
 // Filters, skip texts, the should-panic exclusion and the ignored mode, in
 // that order. Keeps the relative order of what it keeps; under the Include
-// and Only modes the kept entries have `ignore` cleared.
-std::vector<TestEntry> select_entries(const RunSettings& settings, std::vector<TestEntry> entries);
+// and Only modes the kept entries have `ignore` cleared. The result points
+// into `entries`, which must outlive it.
+std::vector<SelectedEntry> select_entries(const RunSettings& settings,
+                                          std::span<const TestEntry> entries);
 
 // Outside benchmark mode a benchmark function runs once, as a test.
-void convert_benchmarks(std::vector<TestEntry>& entries);
+void convert_benchmarks(std::vector<SelectedEntry>& entries);
 
 using WallClock = std::chrono::system_clock::time_point (*)();
 

@@ -39,15 +39,15 @@ std::vector<TestEntry> scenario_table() {
   return table;
 }
 
-Names names_of(const std::vector<TestEntry>& entries) {
+Names names_of(const std::vector<SelectedEntry>& entries) {
   Names names;
-  for (const TestEntry& entry : entries) names.push_back(entry.info.name);
+  for (const SelectedEntry& entry : entries) names.push_back(entry.info().name);
   return names;
 }
 
 Names names_of(const std::vector<NumberedEntry>& tests) {
   Names names;
-  for (const NumberedEntry& test : tests) names.push_back(test.entry.info.name);
+  for (const NumberedEntry& test : tests) names.push_back(test.entry.info().name);
   return names;
 }
 
@@ -126,10 +126,10 @@ TEST(SelectEntries, ScenarioTable) {
     settings.ignored_mode = c.ignored_mode;
     settings.exclude_should_panic = c.exclude_should_panic;
     const std::vector<TestEntry> table = scenario_table();
-    const std::vector<TestEntry> selected = select_entries(settings, table);
+    const std::vector<SelectedEntry> selected = select_entries(settings, table);
     EXPECT_EQ(names_of(selected), c.expected) << c.label;
     EXPECT_EQ(table.size() - selected.size(), kScenarios.size() - c.expected.size()) << c.label;
-    for (const TestEntry& entry : selected) EXPECT_FALSE(entry.info.ignore) << c.label;
+    for (const SelectedEntry& entry : selected) EXPECT_FALSE(entry.ignore) << c.label;
   }
 }
 
@@ -208,12 +208,12 @@ TEST(SelectEntries, IgnoredModesAndShouldPanicExclusion) {
     RunSettings settings;
     settings.ignored_mode = c.ignored_mode;
     settings.exclude_should_panic = c.exclude_should_panic;
-    const std::vector<TestEntry> selected = select_entries(settings, mixed_table());
+    const std::vector<TestEntry> table = mixed_table();
+    const std::vector<SelectedEntry> selected = select_entries(settings, table);
     ASSERT_EQ(selected.size(), c.expected.size()) << c.label;
     for (std::size_t i = 0; i < selected.size(); ++i) {
-      EXPECT_EQ(selected[i].info.name, c.expected[i].name) << c.label;
-      EXPECT_EQ(selected[i].info.ignore, c.expected[i].ignore)
-          << c.label << ": " << c.expected[i].name;
+      EXPECT_EQ(selected[i].info().name, c.expected[i].name) << c.label;
+      EXPECT_EQ(selected[i].ignore, c.expected[i].ignore) << c.label << ": " << c.expected[i].name;
     }
   }
 }
@@ -221,24 +221,30 @@ TEST(SelectEntries, IgnoredModesAndShouldPanicExclusion) {
 TEST(SelectEntries, KeepsEverythingButTheIgnoreFlag) {
   RunSettings settings;
   settings.ignored_mode = IgnoredMode::Only;
-  const std::vector<TestEntry> selected = select_entries(settings, mixed_table());
+  const std::vector<TestEntry> table = mixed_table();
+  const std::vector<SelectedEntry> selected = select_entries(settings, table);
   ASSERT_EQ(selected.size(), 2u);
-  EXPECT_EQ(selected[0].info.ignore_message, "too slow");
-  EXPECT_EQ(selected[1].info.ignore_message, std::nullopt);
-  EXPECT_EQ(selected[1].info.should_panic.kind, ShouldPanicKind::YesWithText);
-  EXPECT_EQ(selected[1].info.should_panic.text, "boom");
-  EXPECT_EQ(selected[1].info.test_kind, TestKind::Integration);
+  EXPECT_EQ(selected[0].info().ignore_message, "too slow");
+  EXPECT_EQ(selected[1].info().ignore_message, std::nullopt);
+  EXPECT_EQ(selected[1].info().should_panic.kind, ShouldPanicKind::YesWithText);
+  EXPECT_EQ(selected[1].info().should_panic.text, "boom");
+  EXPECT_EQ(selected[1].info().test_kind, TestKind::Integration);
+  // The table itself is left as it was.
+  EXPECT_TRUE(table[1].info.ignore);
+  EXPECT_EQ(selected[0].entry, &table[1]);
 }
 
 TEST(ConvertBenchmarks, TurnsOnlyBenchmarkFunctionsIntoTests) {
-  std::vector<TestEntry> entries = {scenario("test"), scenario("bench"), scenario("bench_as_test")};
-  entries[1].kind = EntryKind::BenchFn;
-  entries[2].kind = EntryKind::BenchAsTest;
+  std::vector<TestEntry> table = {scenario("test"), scenario("bench"), scenario("bench_as_test")};
+  table[1].kind = EntryKind::BenchFn;
+  table[2].kind = EntryKind::BenchAsTest;
+  std::vector<SelectedEntry> entries = select_entries(RunSettings{}, table);
   convert_benchmarks(entries);
   EXPECT_EQ(entries[0].kind, EntryKind::TestFn);
   EXPECT_EQ(entries[1].kind, EntryKind::BenchAsTest);
   EXPECT_EQ(entries[2].kind, EntryKind::BenchAsTest);
   EXPECT_EQ(names_of(entries), (Names{"test", "bench", "bench_as_test"}));
+  EXPECT_EQ(table[1].kind, EntryKind::BenchFn);
 }
 
 using std::chrono::system_clock;
@@ -305,10 +311,16 @@ TEST(NanosecondsSinceEpoch, CountsFrom1970) {
   EXPECT_GE(ns.count(), 1'000'000'000);
 }
 
-std::vector<NumberedEntry> numbered_scenarios() {
+// Numbers the entries of `table` in order; the result points into it.
+std::vector<NumberedEntry> numbered(const std::vector<TestEntry>& table) {
   std::vector<NumberedEntry> tests;
-  for (const std::string& name : kScenarios) tests.push_back({tests.size(), scenario(name)});
+  for (const TestEntry& entry : table) tests.push_back({tests.size(), {&entry, false, entry.kind}});
   return tests;
+}
+
+std::vector<NumberedEntry> numbered_scenarios() {
+  static const std::vector<TestEntry> table = scenario_table();
+  return numbered(table);
 }
 
 TEST(ShuffleEntries, SeedOneOrder) {
@@ -344,19 +356,19 @@ TEST(ShuffleEntries, IdsTravelWithTheirEntries) {
   shuffle_entries(1, tests);
   for (const NumberedEntry& test : tests) {
     ASSERT_LT(test.id, kScenarios.size());
-    EXPECT_EQ(test.entry.info.name, kScenarios[test.id]);
+    EXPECT_EQ(test.entry.info().name, kScenarios[test.id]);
   }
 }
 
 TEST(ShuffleEntries, IsAPermutationOfALongList) {
-  std::vector<NumberedEntry> tests;
-  for (std::size_t i = 0; i < 1000; ++i)
-    tests.push_back({i, scenario("case_" + std::to_string(i))});
+  std::vector<TestEntry> table;
+  for (std::size_t i = 0; i < 1000; ++i) table.push_back(scenario("case_" + std::to_string(i)));
+  std::vector<NumberedEntry> tests = numbered(table);
   shuffle_entries(3, tests);
   std::vector<std::size_t> ids;
   std::size_t in_place = 0;
   for (std::size_t i = 0; i < tests.size(); ++i) {
-    EXPECT_EQ(tests[i].entry.info.name, "case_" + std::to_string(tests[i].id));
+    EXPECT_EQ(tests[i].entry.info().name, "case_" + std::to_string(tests[i].id));
     ids.push_back(tests[i].id);
     if (tests[i].id == i) ++in_place;
   }
@@ -368,11 +380,12 @@ TEST(ShuffleEntries, IsAPermutationOfALongList) {
 
 TEST(ShuffleEntries, OneEntryIsNeverMoved) {
   for (std::uint64_t seed : {0ULL, 1ULL, 99ULL}) {
-    std::vector<NumberedEntry> tests = {{5, scenario("golden_setup")}};
+    const TestEntry entry = scenario("golden_setup");
+    std::vector<NumberedEntry> tests = {{5, {&entry, false, entry.kind}}};
     shuffle_entries(seed, tests);
     ASSERT_EQ(tests.size(), 1u);
     EXPECT_EQ(tests[0].id, 5u);
-    EXPECT_EQ(tests[0].entry.info.name, "golden_setup");
+    EXPECT_EQ(tests[0].entry.info().name, "golden_setup");
   }
 }
 
