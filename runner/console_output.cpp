@@ -14,6 +14,26 @@ std::error_code PlainConsoleOutput::write_colored(std::string_view bytes, Color 
   return platform::write_stdout(bytes);
 }
 
+namespace {
+constexpr std::size_t kBufferedWrite = 64 * 1024;
+}  // namespace
+
+std::error_code BufferedConsoleOutput::write(std::string_view bytes) {
+  pending_ += bytes;
+  if (pending_.size() < kBufferedWrite) return {};
+  return flush();
+}
+
+std::error_code BufferedConsoleOutput::write_colored(std::string_view bytes, Color /*color*/) {
+  return write(bytes);
+}
+
+std::error_code BufferedConsoleOutput::flush() {
+  const std::error_code error = platform::write_stdout(pending_);
+  pending_.clear();
+  return error;
+}
+
 ColoredConsoleOutput::ColoredConsoleOutput(std::unique_ptr<platform::TerminalColors> colors)
     : colors_(std::move(colors)) {}
 

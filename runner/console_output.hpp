@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -16,6 +17,20 @@ class PlainConsoleOutput final : public Output {
  public:
   std::error_code write(std::string_view bytes) override;
   std::error_code write_colored(std::string_view bytes, Color color) override;
+};
+
+// Gathers pieces and writes them to standard output in large writes: for a
+// listing, whose lines come all at once, one write per line would cost more
+// than everything else it does. flush() writes what is left; nothing is
+// written by the destructor, so call it.
+class BufferedConsoleOutput final : public Output {
+ public:
+  std::error_code write(std::string_view bytes) override;
+  std::error_code write_colored(std::string_view bytes, Color color) override;
+  std::error_code flush();
+
+ private:
+  std::string pending_;
 };
 
 // Writes coloured words in their colour on the terminal.

@@ -35,19 +35,16 @@ struct Report {
 };
 
 // A listing's report: the chosen format with colour off, name width 0 and
-// one thread.
-Report make_listing_report(const RunSettings& settings) {
-  Report report{std::make_unique<PlainConsoleOutput>(), nullptr};
+// one thread, writing through `output`, which gathers its lines.
+std::unique_ptr<ReportSink> make_listing_report(const RunSettings& settings,
+                                                BufferedConsoleOutput& output) {
   switch (settings.format) {
-    case ReportFormat::Terse:
-      report.sink = make_terse_report(*report.output, TerseConfig{});
-      return report;
-    case ReportFormat::Json: report.sink = make_json_report(*report.output); return report;
+    case ReportFormat::Terse: return make_terse_report(output, TerseConfig{});
+    case ReportFormat::Json: return make_json_report(output);
     case ReportFormat::Pretty:
     case ReportFormat::Junit:
       // A junit listing uses pretty: the document only describes runs.
-      report.sink = make_pretty_report(*report.output, PrettyConfig{});
-      return report;
+      return make_pretty_report(output, PrettyConfig{});
   }
   fatal_stop("internal error: unknown report format");
 }
@@ -298,13 +295,15 @@ std::string log_result_text(const TestCaseInfo& info, const CaseOutcome& outcome
   return "failed";
 }
 
-std::error_code list_flow(const RunSettings& settings, std::span<const TestEntry> entries) {
-  Report report = make_listing_report(settings);
+namespace {
+
+std::error_code list_entries(const RunSettings& settings, std::span<const TestEntry> entries,
+                             ReportSink& sink) {
   std::optional<LogFile> log;
   if (std::error_code error = open_log(settings, log)) return error;
   DiscoveryTally tally;
   tally.log_file = log ? &*log : nullptr;
-  if (std::error_code error = report.sink->on_discovery_start()) return error;
+  if (std::error_code error = sink.on_discovery_start()) return error;
   for (const SelectedEntry& entry : select_entries(settings, entries)) {
     if (entry.kind == EntryKind::TestFn) {
       ++tally.tests;
@@ -312,21 +311,35 @@ std::error_code list_flow(const RunSettings& settings, std::span<const TestEntry
       ++tally.benchmarks;
     }
     if (entry.ignore) ++tally.ignored;
-    std::error_code error;
+    std::error_code discovered;
     if (entry.ignore == entry.info().ignore) {
-      error = report.sink->on_test_discovered(entry.info(), kind_text(entry.kind));
+      discovered = sink.on_test_discovered(entry.info(), kind_text(entry.kind));
     } else {
       // Only under the ignored modes, which clear the flag.
       TestCaseInfo adjusted = entry.info();
       adjusted.ignore = entry.ignore;
-      error = report.sink->on_test_discovered(adjusted, kind_text(entry.kind));
+      discovered = sink.on_test_discovered(adjusted, kind_text(entry.kind));
     }
-    if (error) return error;
+    if (discovered) return discovered;
     if (!log) continue;
     const std::string line = std::string(kind_text(entry.kind)) + " " + entry.info().name;
     if (std::error_code error = log->write_line(line)) return error;
   }
-  return report.sink->on_discovery_finish(tally);
+  return sink.on_discovery_finish(tally);
+}
+
+}  // namespace
+
+std::error_code list_flow(const RunSettings& settings, std::span<const TestEntry> entries) {
+  BufferedConsoleOutput output;
+  const std::unique_ptr<ReportSink> sink = make_listing_report(settings, output);
+  if (std::error_code error = list_entries(settings, entries, *sink)) {
+    // What was listed before the error still goes out, as it would have
+    // line by line; the first error is the one that counts.
+    (void)output.flush();
+    return error;
+  }
+  return output.flush();
 }
 
 RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entries) {
