@@ -19,6 +19,11 @@ constexpr std::size_t kBufferedWrite = 64 * 1024;
 }  // namespace
 
 std::error_code BufferedConsoleOutput::write(std::string_view bytes) {
+  if (bytes.size() >= kBufferedWrite) {
+    // Large pieces (captured output) go out as they are, not through a copy.
+    if (const std::error_code error = flush()) return error;
+    return platform::write_stdout(bytes);
+  }
   pending_ += bytes;
   if (pending_.size() < kBufferedWrite) return {};
   return flush();
@@ -29,6 +34,7 @@ std::error_code BufferedConsoleOutput::write_colored(std::string_view bytes, Col
 }
 
 std::error_code BufferedConsoleOutput::flush() {
+  if (pending_.empty()) return {};
   const std::error_code error = platform::write_stdout(pending_);
   pending_.clear();
   return error;

@@ -20,9 +20,10 @@ class PlainConsoleOutput final : public Output {
 };
 
 // Gathers pieces and writes them to standard output in large writes: for a
-// listing, whose lines come all at once, one write per line would cost more
-// than everything else it does. flush() writes what is left; nothing is
-// written by the destructor, so call it.
+// listing, whose lines come all at once, or a report operation that writes a
+// line in several pieces, one write per piece would cost more than
+// everything else it does. flush() writes what is left; nothing is written by
+// the destructor, so call it.
 class BufferedConsoleOutput final : public Output {
  public:
   std::error_code write(std::string_view bytes) override;

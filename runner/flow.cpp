@@ -49,24 +49,95 @@ std::unique_ptr<ReportSink> make_listing_report(const RunSettings& settings,
   fatal_stop("internal error: unknown report format");
 }
 
+// Hands on every operation to the report, then writes in one piece what the
+// operation wrote: a console report writes a test's line in several pieces,
+// and a write per piece costs more than the rest of a trivial test's line.
+class FlushingSink final : public ReportSink {
+ public:
+  FlushingSink(std::unique_ptr<ReportSink> report, BufferedConsoleOutput& output)
+      : report_(std::move(report)), output_(output) {}
+
+  std::error_code on_discovery_start() override { return flushed(report_->on_discovery_start()); }
+  std::error_code on_test_discovered(const TestCaseInfo& info, std::string_view kind) override {
+    return flushed(report_->on_test_discovered(info, kind));
+  }
+  std::error_code on_discovery_finish(const DiscoveryTally& tally) override {
+    return flushed(report_->on_discovery_finish(tally));
+  }
+  std::error_code on_run_start(std::size_t test_count,
+                               std::optional<std::uint64_t> shuffle_seed) override {
+    return flushed(report_->on_run_start(test_count, shuffle_seed));
+  }
+  std::error_code on_test_start(const TestCaseInfo& info, EntryKind kind) override {
+    return flushed(report_->on_test_start(info, kind));
+  }
+  std::error_code on_timeout(const TestCaseInfo& info) override {
+    return flushed(report_->on_timeout(info));
+  }
+  std::error_code on_result(const TestCaseInfo& info, EntryKind kind, const CaseOutcome& outcome,
+                            std::optional<std::chrono::nanoseconds> exec_time,
+                            std::string_view output, const RunTally& tally) override {
+    return flushed(report_->on_result(info, kind, outcome, exec_time, output, tally));
+  }
+  RunVerdict on_run_finish(const RunTally& tally) override {
+    RunVerdict verdict = report_->on_run_finish(tally);
+    verdict.error = flushed(verdict.error);
+    if (verdict.error) verdict.success = false;
+    return verdict;
+  }
+
+ private:
+  // The operation's own error comes first; what it wrote goes out either way.
+  std::error_code flushed(std::error_code error) {
+    const std::error_code written = output_.flush();
+    return error ? error : written;
+  }
+
+  std::unique_ptr<ReportSink> report_;
+  BufferedConsoleOutput& output_;
+};
+
+// A console report: pieces written as they come where they go to a terminal
+// in colour, gathered per report operation otherwise.
+template <typename MakeSink>
+Report make_console_report(bool colored, MakeSink make_sink) {
+  std::unique_ptr<Output> output = make_console_output(colored);
+  if (dynamic_cast<ColoredConsoleOutput*>(output.get()) != nullptr) {
+    Report report{std::move(output), nullptr};
+    report.sink = make_sink(*report.output);
+    return report;
+  }
+  auto buffered = std::make_unique<BufferedConsoleOutput>();
+  std::unique_ptr<ReportSink> sink = make_sink(*buffered);
+  Report report{nullptr, std::make_unique<FlushingSink>(std::move(sink), *buffered)};
+  report.output = std::move(buffered);
+  return report;
+}
+
 Report make_run_report(const RunSettings& settings, std::size_t width, std::size_t concurrency) {
-  const bool console =
-      settings.format == ReportFormat::Pretty || settings.format == ReportFormat::Terse;
-  // Only the console formats colour; the machine formats write plain bytes.
-  Report report{
-      console ? make_console_output(use_color(settings)) : std::make_unique<PlainConsoleOutput>(),
-      nullptr};
+  const bool colored = use_color(settings);
   const bool multithreaded = concurrency > 1;
   switch (settings.format) {
     case ReportFormat::Pretty:
-      report.sink = make_pretty_report(*report.output,
-                                       PrettyConfig{width, multithreaded, settings.time_settings});
-      return report;
+      return make_console_report(colored, [&](Output& output) {
+        return make_pretty_report(output,
+                                  PrettyConfig{width, multithreaded, settings.time_settings});
+      });
     case ReportFormat::Terse:
-      report.sink = make_terse_report(*report.output, TerseConfig{width, multithreaded});
+      return make_console_report(colored, [&](Output& output) {
+        return make_terse_report(output, TerseConfig{width, multithreaded});
+      });
+    // The machine formats never colour: they write plain bytes.
+    case ReportFormat::Json: {
+      Report report{std::make_unique<PlainConsoleOutput>(), nullptr};
+      report.sink = make_json_report(*report.output);
       return report;
-    case ReportFormat::Json: report.sink = make_json_report(*report.output); return report;
-    case ReportFormat::Junit: report.sink = make_junit_report(*report.output); return report;
+    }
+    case ReportFormat::Junit: {
+      Report report{std::make_unique<PlainConsoleOutput>(), nullptr};
+      report.sink = make_junit_report(*report.output);
+      return report;
+    }
   }
   fatal_stop("internal error: unknown report format");
 }
