@@ -314,6 +314,7 @@ TEST(NanosecondsSinceEpoch, CountsFrom1970) {
 // Numbers the entries of `table` in order; the result points into it.
 std::vector<NumberedEntry> numbered(const std::vector<TestEntry>& table) {
   std::vector<NumberedEntry> tests;
+  tests.reserve(table.size());
   for (const TestEntry& entry : table) tests.push_back({tests.size(), {&entry, false, entry.kind}});
   return tests;
 }
