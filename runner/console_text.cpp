@@ -18,13 +18,10 @@ std::string_view test_mode(const TestCaseInfo& info) {
   return {};
 }
 
-void append_decoded(std::string& text, std::string_view bytes) {
+std::error_code write_decoded(Output& out, std::string_view bytes) {
   // Most captured output is valid already; decoding it would only copy it.
-  if (is_valid_utf8(bytes)) {
-    text += bytes;
-  } else {
-    text += decode_utf8_lossy(bytes);
-  }
+  if (is_valid_utf8(bytes)) return out.write(bytes);
+  return out.write(decode_utf8_lossy(bytes));
 }
 
 }  // namespace
@@ -60,17 +57,22 @@ std::string timeout_line(const TestCaseInfo& info) {
   return "test " + info.name + " has been running for over 60 seconds\n";
 }
 
-std::string results_block(std::string_view title, const std::vector<TestWithOutput>& tests) {
+std::error_code write_results_block(Output& out, std::string_view title,
+                                    const std::vector<TestWithOutput>& tests) {
   std::string heading = "\n";
   heading += title;
   heading += ":\n";
+  if (auto error = out.write(heading)) return error;
 
-  std::string outputs;
+  bool first_output = true;
   for (const TestWithOutput& test : tests) {
     if (test.output.empty()) continue;
-    outputs += "---- " + test.info.name + " stdout ----\n";
-    append_decoded(outputs, test.output);
-    outputs += '\n';
+    std::string header = first_output ? "\n" : "";
+    first_output = false;
+    header += "---- " + test.info.name + " stdout ----\n";
+    if (auto error = out.write(header)) return error;
+    if (auto error = write_decoded(out, test.output)) return error;
+    if (auto error = out.write("\n")) return error;
   }
 
   std::vector<std::string_view> names;
@@ -80,18 +82,13 @@ std::string results_block(std::string_view title, const std::vector<TestWithOutp
   // unsigned values: a byte-wise order whatever the sign of char.
   std::sort(names.begin(), names.end());
 
-  std::string block = heading;
-  if (!outputs.empty()) {
-    block += '\n';
-    block += outputs;
-  }
-  block += heading;
+  std::string listing = heading;
   for (const std::string_view name : names) {
-    block += "    ";
-    block += name;
-    block += '\n';
+    listing += "    ";
+    listing += name;
+    listing += '\n';
   }
-  return block;
+  return out.write(listing);
 }
 
 std::error_code write_summary(Output& out, const RunTally& tally) {

@@ -34,9 +34,12 @@ std::string discovered_line(const TestCaseInfo& info, std::string_view kind);
 // "test <name> has been running for over 60 seconds\n".
 std::string timeout_line(const TestCaseInfo& info);
 
-// The block that shows the captured outputs of a list of tests and then their
-// names in byte order, both under `title`.
-std::string results_block(std::string_view title, const std::vector<TestWithOutput>& tests);
+// Writes the block that shows the captured outputs of a list of tests and
+// then their names in byte order, both under `title`. Outputs are written
+// as they stand (decoded only when they are not valid UTF-8): they can be
+// hundreds of MiB.
+std::error_code write_results_block(Output& out, std::string_view title,
+                                    const std::vector<TestWithOutput>& tests);
 
 // "\ntest result: ok. 9 passed; ...; finished in 2.53s\n\n", the verdict
 // word coloured.

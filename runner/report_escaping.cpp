@@ -52,31 +52,11 @@ void append_escaped(std::string& out, std::string_view text) {
   Escaping::write(fill, text);
 }
 
-// Checks only the stretches of non-ASCII bytes, skipping ASCII a word at a
-// time: a multi-byte sequence never holds an ASCII byte, and output is
-// mostly ASCII.
-bool is_valid_utf8_fast(std::string_view bytes) {
-  const auto high = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]) >= 0x80; };
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    for (std::uint64_t word; at + 8 <= bytes.size(); at += 8) {
-      std::memcpy(&word, bytes.data() + at, 8);
-      if (word & 0x8080808080808080u) break;
-    }
-    while (at < bytes.size() && !high(at)) ++at;
-    std::size_t end = at;
-    while (end < bytes.size() && high(end)) ++end;
-    if (!is_valid_utf8(bytes.substr(at, end - at))) return false;
-    at = end;
-  }
-  return true;
-}
-
 // Appends the escaping of the bytes as valid UTF-8, copying them only when a
 // sequence must be replaced.
 template <typename Escaping>
 void append_escaped_lossy(std::string& out, std::string_view bytes) {
-  if (is_valid_utf8_fast(bytes)) {
+  if (is_valid_utf8(bytes)) {
     append_escaped<Escaping>(out, bytes);
   } else {
     append_escaped<Escaping>(out, decode_utf8_lossy(bytes));

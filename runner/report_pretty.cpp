@@ -62,20 +62,21 @@ class PrettyReport final : public ReportSink {
 
   RunVerdict on_run_finish(const RunTally& tally) override {
     if (tally.show_output) {
-      if (auto error = out_.write(console_text::results_block("successes", tally.successes))) {
+      if (auto error = console_text::write_results_block(out_, "successes", tally.successes)) {
         return {error, false};
       }
     }
     if (tally.failed != 0) {
       if (!tally.failures.empty()) {
-        if (auto error = out_.write(console_text::results_block("failures", tally.failures))) {
+        if (auto error = console_text::write_results_block(out_, "failures", tally.failures)) {
           return {error, false};
         }
       }
       if (!tally.time_failures.empty()) {
-        const std::string block =
-            console_text::results_block("failures (time limit exceeded)", tally.time_failures);
-        if (auto error = out_.write(block)) return {error, false};
+        if (auto error = console_text::write_results_block(out_, "failures (time limit exceeded)",
+                                                           tally.time_failures)) {
+          return {error, false};
+        }
       }
     }
     if (auto error = console_text::write_summary(out_, tally)) return {error, false};

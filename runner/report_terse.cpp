@@ -63,14 +63,14 @@ class TerseReport final : public ReportSink {
 
   RunVerdict on_run_finish(const RunTally& tally) override {
     if (tally.show_output) {
-      if (auto error = out_.write(console_text::results_block("successes", tally.successes))) {
+      if (auto error = console_text::write_results_block(out_, "successes", tally.successes)) {
         return {error, false};
       }
     }
     // Tests over their time limit count as failed but have no block here, so
     // the block may stand empty.
     if (tally.failed != 0) {
-      if (auto error = out_.write(console_text::results_block("failures", tally.failures))) {
+      if (auto error = console_text::write_results_block(out_, "failures", tally.failures)) {
         return {error, false};
       }
     }

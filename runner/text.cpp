@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace runner {
 namespace {
@@ -69,7 +70,15 @@ std::string decode_utf8_lossy(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  for (std::size_t at = 0; at < bytes.size();) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    // Output is mostly ASCII, and a multi-byte sequence never holds an
+    // ASCII byte: whole words of it are skipped at once.
+    for (std::uint64_t word; at + 8 <= bytes.size(); at += 8) {
+      std::memcpy(&word, bytes.data() + at, 8);
+      if ((word & 0x8080808080808080U) != 0) break;
+    }
+    if (at >= bytes.size()) break;
     const int length = sequence_length(bytes, at);
     if (length < 0) return false;
     at += static_cast<std::size_t>(length);

@@ -33,6 +33,16 @@ TEST(DecodeUtf8Lossy, ReplacesEachMaximalSubpart) {
       {"invalid lead F5", "\xF5\x80", R + R},
       {"truncated then valid", "\xE2\x82\xC3\xA9", R + "\xC3\xA9"},
       {"lone FF", "x\xFFy", "x" + R + "y"},
+      // Longer texts: whole words of ASCII are skipped before a check.
+      {"stray after two words", "0123456789abcdef\x80", "0123456789abcdef" + R},
+      {"valid inside words",
+       "01234567\xC3\xA9"
+       "89abcdef\xF0\x9F\x98\x80"
+       "0123456789",
+       "01234567\xC3\xA9"
+       "89abcdef\xF0\x9F\x98\x80"
+       "0123456789"},
+      {"truncated after a word", "0123456789\xE2\x82", "0123456789" + R},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decode_utf8_lossy(c.bytes), c.text) << c.label;
