@@ -225,11 +225,14 @@ TEST(JunitReport, OneLineWhateverTheText) {
 }
 
 TEST(JunitReport, LargeOutputIsWrittenInPiecesThatAddUp) {
-  const std::string big(700 << 10, 'x');
+  // Fragments below a MiB are gathered; a larger one goes out a MiB at a time.
+  const std::string outputs[] = {std::string(700 << 10, 'x'), std::string((5 << 19) + 3, 'y'),
+                                 std::string(700 << 10, 'z')};
   std::vector<Result> results;
   std::string cases;
   for (int i = 0; i < 3; ++i) {
     const std::string name = "t" + std::to_string(i);
+    const std::string& big = outputs[i];
     results.push_back({test_info(name), CaseOutcome::failed(), std::nullopt, big});
     cases += concat({"<testcase classname=\"integration\" name=\"", name,
                      "\" time=\"0\"><failure type=\"assert\"/><system-out><![CDATA[", big,
@@ -237,7 +240,8 @@ TEST(JunitReport, LargeOutputIsWrittenInPiecesThatAddUp) {
   }
   RecordingOutput out;
   const std::string document = document_of(results, tally_of(3, 0, 3, 0), &out);
-  EXPECT_GT(out.writes.size(), 2u);
+  EXPECT_GT(out.writes.size(), 4u);
+  for (const std::string& write : out.writes) EXPECT_LE(write.size(), std::size_t{1} << 20);
   EXPECT_TRUE(same_bytes(document, kDeclaration + suite_start(3, 3, 0) + cases + kClosing));
 }
 
