@@ -163,6 +163,8 @@ def groups(bench: Bench, quick: bool, runs: int) -> list[tuple[str, str, list[Ro
         "work", "2. Work-bound, 200 tests each starting the stand-in (ratio: wall / GoogleTest)",
         [
             Row("work-gtest", "GoogleTest (serial)", [bench.exe("work_gtest")], runs=heavy_runs),
+            Row("work-floor", "work floor (same bodies, 2 plain threads)", [bench.exe("work_floor")],
+                runs=heavy_runs),
             Row("work-ours", "ours, default threads", [bench.exe("work_suite")], runs=heavy_runs),
             Row("work-ours-1", "ours, --test-threads 1", [bench.exe("work_suite"), "--test-threads", "1"],
                 runs=heavy_runs),
@@ -248,6 +250,10 @@ def targets(bench: Bench, quick: bool, capture_bytes: int) -> list[Target]:
                                 f" / thread floor <= 1.25x", value, None if value is None else value <= 1.25))
     value = ratio(bench.wall("work-gtest"), bench.wall("work-ours"))
     found.append(Target("work-bound: GoogleTest / ours >= 1.6x", value, None if value is None else value >= 1.6))
+    # Not a target: what two plain threads gain over GoogleTest on this machine,
+    # the ceiling for the row above.
+    value = ratio(bench.wall("work-gtest"), bench.wall("work-floor"))
+    found.append(Target("work-bound ceiling here: GoogleTest / work floor (for reference)", value, None))
     for n in ([1000] if quick else [1000, 10_000, 100_000]):
         value = ratio(bench.wall(f"list-ours-{n}"), bench.wall(f"list-gtest-{n}"))
         found.append(Target(f"listing {n:,}: ours / GoogleTest wall <= 1x", value,
