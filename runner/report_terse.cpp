@@ -94,7 +94,14 @@ class TerseReport final : public ReportSink {
 
   std::error_code write_progress() {
     column_ = 0;
-    return out_.write(" " + std::to_string(done_) + "/" + std::to_string(run_size_) + "\n");
+    // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on the
+    // operator+ chain.
+    std::string line = " ";
+    line += std::to_string(done_);
+    line += '/';
+    line += std::to_string(run_size_);
+    line += '\n';
+    return out_.write(line);
   }
 
   std::error_code write_failure_line(const TestCaseInfo& info) {
