@@ -6,6 +6,7 @@
 
 #include "runner/console_report_testing.hpp"
 #include "runner/console_reports.hpp"
+#include "runner/golden_names_testing.hpp"
 #include "runner/number_forms.hpp"
 
 namespace runner {
@@ -13,22 +14,10 @@ namespace {
 
 using std::chrono::milliseconds;
 using testing::ignored_info;
+using testing::kGoldenScenarios;
 using testing::RecordingOutput;
 using testing::RunDriver;
 using testing::test_info;
-
-// The suite's nine, in table order.
-const std::vector<std::string> kSuiteNames = {
-    "golden_cleanup_session_empty",
-    "golden_deliver",
-    "golden_deliver_no_target",
-    "golden_list_empty",
-    "golden_session_resume_empty",
-    "golden_setup",
-    "golden_stop_all",
-    "golden_stop_nonexistent",
-    "golden_unknown_cmd",
-};
 
 struct PrettyFixture {
   explicit PrettyFixture(PrettyConfig config = {})
@@ -345,7 +334,8 @@ TEST(PrettyReport, ShowOutputListsSuccessesBeforeFailures) {
   PrettyFixture pretty(threads(true));
   ASSERT_FALSE(pretty.run.start(9));
   // Completion order differs from name order.
-  const std::vector<std::string> completion_order(kSuiteNames.rbegin(), kSuiteNames.rend());
+  const std::vector<std::string> completion_order(kGoldenScenarios.rbegin(),
+                                                  kGoldenScenarios.rend());
   for (const auto& name : completion_order) {
     ASSERT_FALSE(pretty.run.result(test_info(name), CaseOutcome::ok()));
   }
@@ -449,13 +439,13 @@ TEST(PrettyReport, ListingOfTheSuite) {
   PrettyFixture pretty;
   DiscoveryTally tally;
   ASSERT_FALSE(pretty.report->on_discovery_start());
-  for (const auto& name : kSuiteNames) {
+  for (const auto& name : kGoldenScenarios) {
     ASSERT_FALSE(pretty.report->on_test_discovered(test_info(name), "test"));
     ++tally.tests;
   }
   ASSERT_FALSE(pretty.report->on_discovery_finish(tally));
   std::string expected;
-  for (const auto& name : kSuiteNames) expected += name + ": test\n";
+  for (const auto& name : kGoldenScenarios) expected += name + ": test\n";
   expected += "\n9 tests, 0 benchmarks\n";
   EXPECT_EQ(pretty.out.text(), expected);
 }

@@ -7,23 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "runner/golden_names_testing.hpp"
+
 namespace runner {
 namespace {
 
 using Names = std::vector<std::string>;
-
-// The golden suite's nine scenarios, in the order of its table.
-const Names kScenarios = {
-    "golden_cleanup_session_empty",
-    "golden_deliver",
-    "golden_deliver_no_target",
-    "golden_list_empty",
-    "golden_session_resume_empty",
-    "golden_setup",
-    "golden_stop_all",
-    "golden_stop_nonexistent",
-    "golden_unknown_cmd",
-};
+using testing::kGoldenScenarios;
 
 TestEntry scenario(const std::string& name) {
   TestEntry entry;
@@ -35,7 +25,8 @@ TestEntry scenario(const std::string& name) {
 
 std::vector<TestEntry> scenario_table() {
   std::vector<TestEntry> table;
-  for (const std::string& name : kScenarios) table.push_back(scenario(name));
+  table.reserve(kGoldenScenarios.size());
+  for (const std::string& name : kGoldenScenarios) table.push_back(scenario(name));
   return table;
 }
 
@@ -63,7 +54,7 @@ struct SelectionCase {
 
 TEST(SelectEntries, ScenarioTable) {
   const SelectionCase cases[] = {
-      {"no filter, no skip", {}, {}, false, IgnoredMode::Normal, false, kScenarios},
+      {"no filter, no skip", {}, {}, false, IgnoredMode::Normal, false, kGoldenScenarios},
       {"substring filter",
        {"deliver"},
        {},
@@ -101,7 +92,7 @@ TEST(SelectEntries, ScenarioTable) {
        false,
        {"golden_stop_nonexistent"}},
       {"skip wins over filter", {"golden_setup"}, {"setup"}, false, IgnoredMode::Normal, false, {}},
-      {"skip under --exact", {}, {"all"}, true, IgnoredMode::Normal, false, kScenarios},
+      {"skip under --exact", {}, {"all"}, true, IgnoredMode::Normal, false, kGoldenScenarios},
       {"whole-name skip under --exact",
        {},
        {"golden_stop_all", "golden_setup"},
@@ -112,11 +103,11 @@ TEST(SelectEntries, ScenarioTable) {
         "golden_list_empty", "golden_session_resume_empty", "golden_stop_nonexistent",
         "golden_unknown_cmd"}},
       {"case matters", {"DELIVER"}, {}, false, IgnoredMode::Normal, false, {}},
-      {"empty filter", {""}, {}, false, IgnoredMode::Normal, false, kScenarios},
+      {"empty filter", {""}, {}, false, IgnoredMode::Normal, false, kGoldenScenarios},
       {"empty skip", {}, {""}, false, IgnoredMode::Normal, false, {}},
       {"--ignored", {}, {}, false, IgnoredMode::Only, false, {}},
-      {"--include-ignored", {}, {}, false, IgnoredMode::Include, false, kScenarios},
-      {"--exclude-should-panic", {}, {}, false, IgnoredMode::Normal, true, kScenarios},
+      {"--include-ignored", {}, {}, false, IgnoredMode::Include, false, kGoldenScenarios},
+      {"--exclude-should-panic", {}, {}, false, IgnoredMode::Normal, true, kGoldenScenarios},
   };
   for (const SelectionCase& c : cases) {
     RunSettings settings;
@@ -128,7 +119,8 @@ TEST(SelectEntries, ScenarioTable) {
     const std::vector<TestEntry> table = scenario_table();
     const std::vector<SelectedEntry> selected = select_entries(settings, table);
     EXPECT_EQ(names_of(selected), c.expected) << c.label;
-    EXPECT_EQ(table.size() - selected.size(), kScenarios.size() - c.expected.size()) << c.label;
+    EXPECT_EQ(table.size() - selected.size(), kGoldenScenarios.size() - c.expected.size())
+        << c.label;
     for (const SelectedEntry& entry : selected) EXPECT_FALSE(entry.ignore) << c.label;
   }
 }
@@ -136,12 +128,12 @@ TEST(SelectEntries, ScenarioTable) {
 TEST(SelectEntries, FilteredOutCounts) {
   RunSettings deliver;
   deliver.filters = {"deliver"};
-  EXPECT_EQ(kScenarios.size() - select_entries(deliver, scenario_table()).size(), 7u);
+  EXPECT_EQ(kGoldenScenarios.size() - select_entries(deliver, scenario_table()).size(), 7u);
   deliver.exact = true;
-  EXPECT_EQ(kScenarios.size() - select_entries(deliver, scenario_table()).size(), 9u);
+  EXPECT_EQ(kGoldenScenarios.size() - select_entries(deliver, scenario_table()).size(), 9u);
   RunSettings only_ignored;
   only_ignored.ignored_mode = IgnoredMode::Only;
-  EXPECT_EQ(kScenarios.size() - select_entries(only_ignored, scenario_table()).size(), 9u);
+  EXPECT_EQ(kGoldenScenarios.size() - select_entries(only_ignored, scenario_table()).size(), 9u);
 }
 
 // A small table with ignored tests, should-panic tests and a benchmark.
@@ -298,7 +290,7 @@ TEST(PickShuffleSeed, ClockBefore1970IsFatal) {
   RunSettings settings;
   settings.shuffle = true;
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(pick_shuffle_seed(settings, &before_1970), testing::ExitedWithCode(101),
+  EXPECT_EXIT(pick_shuffle_seed(settings, &before_1970), ::testing::ExitedWithCode(101),
               "panicked at .*\nFailed to get system time");
 }
 
@@ -356,8 +348,8 @@ TEST(ShuffleEntries, IdsTravelWithTheirEntries) {
   std::vector<NumberedEntry> tests = numbered_scenarios();
   shuffle_entries(1, tests);
   for (const NumberedEntry& test : tests) {
-    ASSERT_LT(test.id, kScenarios.size());
-    EXPECT_EQ(test.entry.info().name, kScenarios[test.id]);
+    ASSERT_LT(test.id, kGoldenScenarios.size());
+    EXPECT_EQ(test.entry.info().name, kGoldenScenarios[test.id]);
   }
 }
 

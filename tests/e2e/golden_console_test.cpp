@@ -7,24 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "runner/golden_names_testing.hpp"
 #include "tests/e2e/masking.hpp"
 #include "tests/e2e/suites.hpp"
 
 namespace e2e {
 namespace {
 
-// The nine scenarios in table order.
-const std::vector<std::string> kScenarios = {
-    "golden_cleanup_session_empty",
-    "golden_deliver",
-    "golden_deliver_no_target",
-    "golden_list_empty",
-    "golden_session_resume_empty",
-    "golden_setup",
-    "golden_stop_all",
-    "golden_stop_nonexistent",
-    "golden_unknown_cmd",
-};
+using runner::testing::kGoldenScenarios;
 
 // Each line followed by a line feed.
 std::string text_of(const std::vector<std::string>& lines) {
@@ -69,7 +59,7 @@ TEST(GoldenConsole, PassingRunsAgainstTheStandIn) {
       {"pretty, one thread",
        {"--test-threads", "1"},
        {},
-       run_start(9) + pretty_lines(kScenarios) + passing_summary(9, 0)},
+       run_start(9) + pretty_lines(kGoldenScenarios) + passing_summary(9, 0)},
       {"terse, one thread",
        {"--test-threads", "1", "--format", "terse"},
        {},
@@ -109,7 +99,7 @@ TEST(GoldenConsole, ParallelPrettyRunWritesEveryResultLineWhole) {
   std::vector<std::string> results =
       lines_of(out.substr(head.size(), out.size() - head.size() - tail.size()));
   std::sort(results.begin(), results.end());
-  EXPECT_EQ(results, lines_of(pretty_lines(kScenarios)));
+  EXPECT_EQ(results, lines_of(pretty_lines(kGoldenScenarios)));
 }
 
 TEST(GoldenConsole, SeedOneStartsTheScenariosInItsOrder) {
@@ -141,7 +131,7 @@ TEST(GoldenConsole, SeedOneStartsTheScenariosInItsOrder) {
 
 TEST(GoldenConsole, ListingsShowTheNineInTableOrder) {
   std::string names;
-  for (const std::string& name : kScenarios) names += name + ": test\n";
+  for (const std::string& name : kGoldenScenarios) names += name + ": test\n";
   const std::string pretty = names + "\n9 tests, 0 benchmarks\n";
   const std::vector<RunCase> cases = {
       {"pretty", {"--list"}, {}, pretty},

@@ -59,18 +59,6 @@ class DocumentFile {
 
 }  // namespace
 
-const std::vector<std::string> kGoldenScenarios = {
-    "golden_cleanup_session_empty",
-    "golden_deliver",
-    "golden_deliver_no_target",
-    "golden_list_empty",
-    "golden_session_resume_empty",
-    "golden_setup",
-    "golden_stop_all",
-    "golden_stop_nonexistent",
-    "golden_unknown_cmd",
-};
-
 ProgramResult run_in_format(const std::string& program, std::string_view format,
                             std::vector<std::string> arguments, const Environment& set) {
   Environment environment;

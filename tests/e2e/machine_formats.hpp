@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "runner/golden_names_testing.hpp"
 #include "tests/e2e/run_program.hpp"
 
 namespace e2e {
 
 using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-// The golden suite's nine scenarios in the order of its table.
-extern const std::vector<std::string> kGoldenScenarios;
+using runner::testing::kGoldenScenarios;
 
 // Runs `program` with experimental options unlocked and "--format <format>"
 // before `arguments`. Every variable that changes what the runner or the
