@@ -16,8 +16,19 @@ std::string system_temp_dir();
 // stores its path in `path`.
 std::error_code make_temp_dir(std::string_view prefix, std::string& path);
 
-// Removes the directory and everything below it without following symbolic
-// links. Removal is best effort: whatever cannot be removed stays, silently.
-void remove_tree(const std::string& path) noexcept;
+// Called with a directory's name just before the removal goes into it: the
+// seam through which tests change the tree under the removal's feet.
+struct DescentProbe {
+  void (*before_descent)(void* context, std::string_view name) = nullptr;
+  void* context = nullptr;
+};
+
+// Removes the directory and everything below it. No symbolic link is ever
+// followed, however the tree changes while it is removed: each directory is
+// opened relative to its parent's descriptor and each entry removed relative
+// to it, so a directory swapped for a link can only make the removal stop
+// short. Depth is not limited by the length of a path. Removal is best
+// effort: whatever cannot be removed stays, silently.
+void remove_tree(const std::string& path, DescentProbe probe = {}) noexcept;
 
 }  // namespace runner::platform

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -6,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "runner/platform/temp_dir.hpp"
 
@@ -101,6 +105,81 @@ TEST(RemoveTree, RemovesEverythingButFollowsNoLink) {
   remove_tree(tree.string());
   EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
   EXPECT_TRUE(fs::exists(outside / "keep"));
+}
+
+// Nests `depth` directories of `name_length`-byte names under `top`, each
+// holding a file, through descriptors: the whole path is far longer than a
+// path may be.
+void nest_directories(const fs::path& top, int depth, std::size_t name_length) {
+  const std::string name(name_length, 'd');
+  int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  for (int level = 0; level < depth; ++level) {
+    const int file = ::openat(fd, "file", O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    ASSERT_EQ(::mkdirat(fd, name.c_str(), 0700), 0) << "level " << level;
+    const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    ASSERT_GE(next, 0);
+    fd = next;
+  }
+  ::close(fd);
+}
+
+TEST(RemoveTree, RemovesTreesDeeperThanAPathCanName) {
+  struct Case {
+    int depth;
+    std::size_t name_length;
+  };
+  // 25 levels of 200 bytes pass the path-length limit; 100 short levels
+  // pass the number of directories the removal keeps open at once.
+  for (const Case c : {Case{25, 200}, Case{100, 3}}) {
+    SCOPED_TRACE(c.depth);
+    Scratch scratch;
+    const fs::path tree = fs::path(scratch.path()) / "tree";
+    fs::create_directory(tree);
+    nest_directories(tree, c.depth, c.name_length);
+    remove_tree(tree.string());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+  }
+}
+
+// Swaps the directory the removal is about to go into for a link to the
+// victim directory, as a process left running in the tree could.
+struct Swap {
+  fs::path tree;
+  fs::path victim;
+  std::string at;
+  bool done = false;
+};
+
+void swap_for_link(void* context, std::string_view name) {
+  auto& swap = *static_cast<Swap*>(context);
+  if (swap.done || name != swap.at) return;
+  swap.done = true;
+  fs::rename(swap.tree / swap.at, swap.tree / (swap.at + "-moved"));
+  fs::create_directory_symlink(swap.victim, swap.tree / swap.at);
+}
+
+TEST(RemoveTree, ADirectorySwappedForALinkMidwayLeavesTheLinkedFilesAlone) {
+  Scratch scratch;
+  const fs::path victim = fs::path(scratch.path()) / "victim";
+  const fs::path tree = fs::path(scratch.path()) / "tree";
+  fs::create_directories(victim / "inner");
+  for (const char* file : {"one", "two", "inner/three"}) std::ofstream(victim / file) << file;
+  fs::create_directories(tree / "a/b");
+  std::ofstream(tree / "a/b/file") << "x";
+  std::ofstream(tree / "a/file") << "y";
+
+  Swap swap{tree, victim, "a"};
+  remove_tree(tree.string(), {swap_for_link, &swap});
+  ASSERT_TRUE(swap.done);
+  for (const char* file : {"one", "two", "inner/three"}) {
+    EXPECT_TRUE(fs::exists(victim / file)) << file;
+  }
+  // The moved directory was seen on a second look and went too.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
 }
 
 TEST(RemoveTree, MissingPathIsNoError) {
