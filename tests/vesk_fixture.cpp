@@ -24,10 +24,12 @@ std::error_code read_all(const fs::path& file, std::string& bytes) {
   errno = 0;
   FilePtr stream(std::fopen(file.c_str(), "rb"), &std::fclose);
   if (!stream) return runner::last_os_error();
-  char buffer[16 * 1024];
+  // On the heap: scenarios run on worker threads, whose stacks may be small.
+  constexpr std::size_t kChunk = 16 * 1024;
+  const std::unique_ptr<char[]> buffer(new char[kChunk]);
   std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, stream.get())) > 0) {
-    bytes.append(buffer, count);
+  while ((count = std::fread(buffer.get(), 1, kChunk, stream.get())) > 0) {
+    bytes.append(buffer.get(), count);
   }
   if (std::ferror(stream.get())) return runner::last_os_error();
   return {};

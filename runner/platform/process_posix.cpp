@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "runner/io_error.hpp"
 #include "runner/platform/process.hpp"
@@ -153,7 +154,10 @@ class SpawnSetup {
 // filling one pipe is never left blocked while the other is read. A read
 // error drops what that output had and stops reading it.
 std::error_code drain(Fd& out, Fd& err, std::string& out_bytes, std::string& err_bytes) {
-  std::array<char, 64 * 1024> buffer;
+  // On the heap: this runs on a test's worker thread, whose stack may be
+  // small (THREAD_MIN_STACK).
+  constexpr std::size_t kChunk = 64 * 1024;
+  const std::unique_ptr<char[]> buffer(new char[kChunk]);
   std::array<pollfd, 2> polled{pollfd{out.get(), POLLIN, 0}, pollfd{err.get(), POLLIN, 0}};
   std::array<Fd*, 2> fds{&out, &err};
   std::array<std::string*, 2> sinks{&out_bytes, &err_bytes};
@@ -164,9 +168,9 @@ std::error_code drain(Fd& out, Fd& err, std::string& out_bytes, std::string& err
     }
     for (std::size_t i = 0; i < polled.size(); ++i) {
       if (polled[i].fd < 0 || polled[i].revents == 0) continue;
-      const ssize_t count = ::read(polled[i].fd, buffer.data(), buffer.size());
+      const ssize_t count = ::read(polled[i].fd, buffer.get(), kChunk);
       if (count > 0) {
-        sinks[i]->append(buffer.data(), static_cast<std::size_t>(count));
+        sinks[i]->append(buffer.get(), static_cast<std::size_t>(count));
         continue;
       }
       if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
