@@ -36,7 +36,8 @@ std::optional<std::size_t> parse_thread_count(std::string_view text) {
 }
 
 std::size_t default_thread_count() {
-  if (const char* value = std::getenv("TEST_THREADS")) {
+  // A value that is not valid text counts as absent.
+  if (const char* value = std::getenv("TEST_THREADS"); value != nullptr && is_valid_utf8(value)) {
     if (const auto count = parse_thread_count(value)) return *count;
     fatal_stop("TEST_THREADS is `" + std::string(value) + "`, should be a positive integer.");
   }

@@ -510,6 +510,13 @@ TEST(SampleConsole, BadThreadCountsStopBeforeAnyReportLine) {
         std::string(value) + "`, should be a positive integer.\n" + kNote;
     expect_same_text(expected, mask_varying(result.err));
   }
+  // A value that is not text counts as absent, as for every other variable.
+  const ProgramResult not_text =
+      run_suite(Suite::Samples, {"--exact", "pass_plain"}, {{"TEST_THREADS", "\xff"}});
+  EXPECT_EQ(not_text.exit_code, 0);
+  EXPECT_EQ(not_text.err, "");
+  expect_same_text(run_start(1) + "test pass_plain ... ok\n" + summary({1, 0, 0, 0}),
+                   mask_times(not_text.out));
   // Not read when the command line says how many, nor for a listing.
   const std::vector<std::vector<std::string>> unread = {
       {"--test-threads", "2", "--exact", "pass_plain"},
@@ -528,6 +535,34 @@ TEST(SampleConsole, BadThreadCountsStopBeforeAnyReportLine) {
   expect_same_text(
       run_start(2) + "test pass_plain ... ok\ntest pass_prints ... ok\n" + summary({2, 0, 0, 0}),
       mask_times(plus.out));
+}
+
+TEST(SampleConsole, WorkerStacksOf64KiBChangeNothing) {
+  // Every kind of test, failure reports and stack traces included, on the
+  // smallest worker stack the suites are tested with.
+  // The name with a line feed in it defeats the thread id's mask.
+  const std::vector<std::string> arguments = {"--include-ignored", "--test-threads", "1", "--skip",
+                                              "odd::name"};
+  for (const char* mode : {"0", "full"}) {
+    SCOPED_TRACE(std::string("BACKTRACE_MODE=") + mode);
+    const ProgramResult usual = run_suite(Suite::Samples, arguments, {{"BACKTRACE_MODE", mode}});
+    const ProgramResult small = run_suite(
+        Suite::Samples, arguments, {{"BACKTRACE_MODE", mode}, {"THREAD_MIN_STACK", "65536"}});
+    EXPECT_EQ(small.signal, 0);
+    EXPECT_EQ(small.exit_code, 101);
+    const auto summary_line = [](const ProgramResult& result) {
+      for (const std::string& line : lines_of(mask_times(result.out))) {
+        if (line.starts_with("test result: ")) return line;
+      }
+      return std::string("no summary");
+    };
+    EXPECT_EQ(summary_line(small), summary_line(usual));
+    // Stack traces differ in their addresses; everything else is the same.
+    if (std::string_view(mode) == "0") {
+      expect_same_text(mask_bench_figures(mask_varying(usual.out)),
+                       mask_bench_figures(mask_varying(small.out)));
+    }
+  }
 }
 
 // A core file per run would only litter the machine.
