@@ -172,7 +172,10 @@ class Run {
   std::error_code run_benchmarks(const std::vector<NumberedEntry>& benchmarks);
 
  private:
-  std::optional<CaseHandle> start(const NumberedEntry& test, bool force_ignore);
+  // Announces the test to the report and starts it, both with the ignore
+  // flag that the ignored mode gave it.
+  std::error_code start(const NumberedEntry& test, bool force_ignore,
+                        std::optional<CaseHandle>& handle);
   std::error_code handle_result(FinishedCase& done);
   void note_fail_fast(const FinishedCase& done);
 
@@ -185,17 +188,15 @@ class Run {
   bool stopped_ = false;
 };
 
-std::optional<CaseHandle> Run::start(const NumberedEntry& test, bool force_ignore) {
+std::error_code Run::start(const NumberedEntry& test, bool force_ignore,
+                           std::optional<CaseHandle>& handle) {
   by_id_[test.id] = &test;
-  const SelectedEntry& selected = test.entry;
-  if (selected.ignore == selected.info().ignore) {
-    return run_case(*selected.entry, test.id, force_ignore, settings_, queue_);
-  }
-  // The ignored mode cleared the flag that run_case reads from the entry;
+  std::optional<TestEntry> adjusted;
+  const TestEntry& entry = effective_entry(test.entry, adjusted);
+  if (std::error_code error = report_.on_test_start(entry.info, test.entry.kind)) return error;
   // run_case keeps nothing of the entry it is given.
-  TestEntry adjusted = *selected.entry;
-  adjusted.info.ignore = selected.ignore;
-  return run_case(adjusted, test.id, force_ignore, settings_, queue_);
+  handle = run_case(entry, test.id, force_ignore, settings_, queue_);
+  return {};
 }
 
 void Run::note_fail_fast(const FinishedCase& done) {
@@ -204,9 +205,8 @@ void Run::note_fail_fast(const FinishedCase& done) {
 
 std::error_code Run::run_serial(const std::vector<NumberedEntry>& tests) {
   for (const NumberedEntry& test : tests) {
-    if (std::error_code error = report_.on_test_start(test.entry.info(), test.entry.kind))
-      return error;
-    std::optional<CaseHandle> handle = start(test, !settings_.tests_enabled);
+    std::optional<CaseHandle> handle;
+    if (std::error_code error = start(test, !settings_.tests_enabled, handle)) return error;
     FinishedCase done = queue_->pop();
     join_case(std::move(handle), done);
     if (std::error_code error = handle_result(done)) return error;
@@ -224,9 +224,9 @@ std::error_code Run::run_parallel(const std::vector<NumberedEntry>& tests,
   while (next < tests.size() || !running.empty()) {
     while (running.size() < concurrency && next < tests.size()) {
       const NumberedEntry& test = tests[next++];
-      if (std::error_code error = report_.on_test_start(test.entry.info(), test.entry.kind))
-        return error;
-      running.emplace(test.id, start(test, !settings_.tests_enabled));
+      std::optional<CaseHandle> handle;
+      if (std::error_code error = start(test, !settings_.tests_enabled, handle)) return error;
+      running.emplace(test.id, std::move(handle));
       deadlines.emplace_back(test.id, Clock::now() + long_running_);
     }
 
@@ -259,9 +259,8 @@ std::error_code Run::run_parallel(const std::vector<NumberedEntry>& tests,
 
 std::error_code Run::run_benchmarks(const std::vector<NumberedEntry>& benchmarks) {
   for (const NumberedEntry& bench : benchmarks) {
-    if (std::error_code error = report_.on_test_start(bench.entry.info(), bench.entry.kind))
-      return error;
-    std::optional<CaseHandle> handle = start(bench, false);
+    std::optional<CaseHandle> handle;
+    if (std::error_code error = start(bench, false, handle)) return error;
     FinishedCase done = queue_->pop();
     join_case(std::move(handle), done);
     if (std::error_code error = handle_result(done)) return error;
@@ -382,16 +381,10 @@ std::error_code list_entries(const RunSettings& settings, std::span<const TestEn
       ++tally.benchmarks;
     }
     if (entry.ignore) ++tally.ignored;
-    std::error_code discovered;
-    if (entry.ignore == entry.info().ignore) {
-      discovered = sink.on_test_discovered(entry.info(), kind_text(entry.kind));
-    } else {
-      // Only under the ignored modes, which clear the flag.
-      TestCaseInfo adjusted = entry.info();
-      adjusted.ignore = entry.ignore;
-      discovered = sink.on_test_discovered(adjusted, kind_text(entry.kind));
-    }
-    if (discovered) return discovered;
+    std::optional<TestEntry> adjusted;
+    if (std::error_code error =
+            sink.on_test_discovered(effective_entry(entry, adjusted).info, kind_text(entry.kind)))
+      return error;
     if (!log) continue;
     const std::string line = std::string(kind_text(entry.kind)) + " " + entry.info().name;
     if (std::error_code error = log->write_line(line)) return error;

@@ -79,6 +79,14 @@ std::vector<SelectedEntry> select_entries(const RunSettings& settings,
   return selected;
 }
 
+const TestEntry& effective_entry(const SelectedEntry& selected,
+                                 std::optional<TestEntry>& adjusted) {
+  if (selected.ignore == selected.info().ignore) return *selected.entry;
+  adjusted = *selected.entry;
+  adjusted->info.ignore = selected.ignore;
+  return *adjusted;
+}
+
 void convert_benchmarks(std::vector<SelectedEntry>& entries) {
   for (SelectedEntry& entry : entries) {
     if (entry.kind == EntryKind::BenchFn) entry.kind = EntryKind::BenchAsTest;

@@ -41,6 +41,11 @@ struct NumberedEntry {
 std::vector<SelectedEntry> select_entries(const RunSettings& settings,
                                           std::span<const TestEntry> entries);
 
+// The entry as a listing or a run shows and runs it: the table's own, or,
+// where the ignored mode cleared its ignore flag, a copy made in `adjusted`
+// with the flag cleared. Reports and run_case read the flag from the entry.
+const TestEntry& effective_entry(const SelectedEntry& selected, std::optional<TestEntry>& adjusted);
+
 // Outside benchmark mode a benchmark function runs once, as a test.
 void convert_benchmarks(std::vector<SelectedEntry>& entries);
 

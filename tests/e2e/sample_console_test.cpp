@@ -130,6 +130,23 @@ TEST(SampleConsole, LabelsWithModes) {
            "note: test did not panic as expected at "
            "tests/samples/sample_suite.cpp:<line>:<column>\n" +
            "\nfailures:\n    should_panic_any_returns\n" + summary({0, 1, 0, 0})},
+      // An ignored test shows no mode; once the ignored mode runs it, it has
+      // its mode again, whether its label comes at its start or its result.
+      {"ignored: no mode",
+       {"--test-threads", "1", "--exact", "should_panic_ignored"},
+       {},
+       0,
+       run_start(1) + "test should_panic_ignored ... ignored, not yet\n" + summary({0, 0, 1, 0})},
+      {"run by --include-ignored, one thread",
+       {"--include-ignored", "--test-threads", "1", "--exact", "should_panic_ignored"},
+       {},
+       0,
+       run_start(1) + "test should_panic_ignored - should panic ... ok\n" + summary({1, 0, 0, 0})},
+      {"run by --ignored, two threads",
+       {"--ignored", "--test-threads", "2", "--exact", "should_panic_ignored"},
+       {},
+       0,
+       run_start(1) + "test should_panic_ignored - should panic ... ok\n" + summary({1, 0, 0, 0})},
   });
 }
 

@@ -199,6 +199,7 @@ std::vector<TestEntry> make_table() {
       test<print_special_fails>("print_special_fails"),
       should_panic(test<boom>("should_panic_any"), ShouldPanicKind::Yes),
       should_panic(test<pass_plain>("should_panic_any_returns"), ShouldPanicKind::Yes),
+      ignored(should_panic(test<boom>("should_panic_ignored"), ShouldPanicKind::Yes), "not yet"),
       should_panic(test<boom>("should_panic_text"), ShouldPanicKind::YesWithText, "boom"),
       should_panic(test<bang>("should_panic_text_mismatch"), ShouldPanicKind::YesWithText, "boom"),
       should_panic(test<fail_non_text>("should_panic_text_non_text"), ShouldPanicKind::YesWithText,
