@@ -19,6 +19,7 @@
 #include "runner/machine_reports.hpp"
 #include "runner/number_forms.hpp"
 #include "runner/platform/console.hpp"
+#include "runner/platform/files.hpp"
 #include "runner/platform/signals.hpp"
 #include "runner/selection.hpp"
 #include "runner/terminate_hook.hpp"
@@ -454,6 +455,9 @@ RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entr
 }
 
 void run_test_table(std::span<const TestEntry> table, int argc, char** argv) {
+  // A closed standard output stays closed for the report: no file opened
+  // later (the log, a test's files) may take its place.
+  platform::reserve_standard_descriptors();
   // A closed standard output must come back as a write error, not end the
   // process by a signal.
   platform::ignore_broken_pipe();

@@ -2,10 +2,12 @@
 
 #include <cerrno>
 
+#include "runner/platform/files.hpp"
+
 namespace runner {
 
 std::error_code LogFile::create(const std::string& path, std::optional<LogFile>& into) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = platform::open_file(path, "wb");
   if (file == nullptr) return {errno, std::system_category()};
   into.emplace(LogFile(file));
   return {};

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "runner/io_error.hpp"
+#include "runner/platform/files.hpp"
 #include "runner/platform/temp_dir.hpp"
 #include "runner/text.hpp"
 
@@ -22,7 +23,7 @@ using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 std::error_code read_all(const fs::path& file, std::string& bytes) {
   errno = 0;
-  FilePtr stream(std::fopen(file.c_str(), "rb"), &std::fclose);
+  FilePtr stream(runner::platform::open_file(file.native(), "rb"), &std::fclose);
   if (!stream) return runner::last_os_error();
   // On the heap: scenarios run on worker threads, whose stacks may be small.
   constexpr std::size_t kChunk = 16 * 1024;
@@ -37,7 +38,7 @@ std::error_code read_all(const fs::path& file, std::string& bytes) {
 
 std::error_code write_all(const fs::path& file, std::string_view bytes) {
   errno = 0;
-  std::FILE* stream = std::fopen(file.c_str(), "wb");
+  std::FILE* stream = runner::platform::open_file(file.native(), "wb");
   if (stream == nullptr) return runner::last_os_error();
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
   const std::error_code write_error = written ? std::error_code{} : runner::last_os_error();

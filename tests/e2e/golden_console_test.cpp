@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -263,6 +265,59 @@ TEST(GoldenConsole, ToolsStartWithSigpipeAtItsDefault) {
   const ProgramResult result =
       run_suite(Suite::Golden, {"--exact", "golden_list_empty"}, {{"VESK_BINARY", tool}});
   EXPECT_EQ(result.exit_code, 0) << result.out;
+}
+
+TEST(GoldenConsole, ToolsInheritNoFileOfTheRunner) {
+  const TemporaryDirectory directory;
+  const std::string tool = (directory.path() / "vesk").string();
+  const std::string descriptors = (directory.path() / "descriptors").string();
+  write_script(tool,
+               "#!/bin/sh\n"
+               "ls -l /proc/$$/fd > '" +
+                   descriptors +
+                   "'\n"
+                   "echo 'No vesks.' >&2\n");
+  const std::string log = (directory.path() / "run.log").string();
+  const ProgramResult result = run_suite(
+      Suite::Golden, {"--logfile", log, "--exact", "golden_list_empty"}, {{"VESK_BINARY", tool}});
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  const std::string listed = read_file(descriptors);
+  // The listing worked: the standard descriptors are there.
+  EXPECT_NE(listed.find("pipe:["), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("run.log"), std::string::npos) << listed;
+}
+
+TEST(GoldenConsole, AClosedStandardOutputStaysAnErrorWhateverTheRunnerOpens) {
+  const TemporaryDirectory directory;
+  const std::string log = (directory.path() / "run.log").string();
+  const std::string warning = "warning: `--logfile` is deprecated";
+  const std::string error =
+      "error: io error when listing tests: Os { code: 9, kind: Uncategorized, message: \"Bad "
+      "file descriptor\" }\n";
+  struct ClosedCase {
+    std::vector<std::string> arguments;
+    std::string err;
+    std::optional<std::string> log;
+  };
+  const std::vector<ClosedCase> cases = {
+      {{"--exact", "golden_setup"}, error, std::nullopt},
+      // The log file must not take standard output's number: the report
+      // would go into it, and the run would pass.
+      {{"--logfile", log, "--exact", "golden_setup"}, warning + error, ""},
+      {{"--list", "--logfile", log, "--exact", "golden_setup"},
+       warning + error,
+       "test golden_setup\n"},
+  };
+  for (const ClosedCase& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    std::filesystem::remove(log);
+    const ProgramResult result = run_suite(Suite::Golden, c.arguments, {}, OutputWiring::OutNone);
+    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_EQ(result.err, c.err);
+    if (c.log) {
+      EXPECT_EQ(read_file(log), *c.log);
+    }
+  }
 }
 
 }  // namespace

@@ -181,6 +181,13 @@ ProgramResult run_program(const ProgramCall& call) {
       add_dup2(actions, out_pipe.write_end.get(), STDOUT_FILENO);
       add_dup2(actions, err_pipe.write_end.get(), STDERR_FILENO);
       break;
+    case OutputWiring::OutNone:
+      out_pipe.read_end.reset();
+      if (const int error = ::posix_spawn_file_actions_addclose(actions.get(), STDOUT_FILENO)) {
+        throw_os_error(error, "posix_spawn_file_actions_addclose");
+      }
+      add_dup2(actions, err_pipe.write_end.get(), STDERR_FILENO);
+      break;
   }
   SpawnAttributes attributes;
   attributes.default_sigpipe();

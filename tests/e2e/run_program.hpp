@@ -14,6 +14,7 @@ enum class OutputWiring {
   Separate,    // each into a pipe of its own: ProgramResult::out and ::err
   ErrIntoOut,  // both into one pipe, read as ProgramResult::out: shows their order
   OutClosed,   // output into a pipe whose reading end is closed before the start
+  OutNone,     // no standard output at all: the descriptor is closed
 };
 
 struct ProgramCall {

@@ -1,0 +1,21 @@
+// Files the runner and the suite open: never inherited by the child
+// processes that tests start, and never on a standard descriptor.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace runner::platform {
+
+// Opens a file through stdio (mode as for fopen: "rb", "wb") with its
+// descriptor closed on exec, so that no child process inherits it. Null on
+// failure, with errno set.
+std::FILE* open_file(const std::string& path, const char* mode);
+
+// Puts a placeholder on each standard descriptor (input, output, error)
+// that is closed at start, so that no file opened later takes its number
+// and receives what was meant for the console. Reading or writing through a
+// placeholder fails as it would on the closed descriptor.
+void reserve_standard_descriptors();
+
+}  // namespace runner::platform
