@@ -8,6 +8,7 @@
 
 #include "runner/bencher.hpp"
 #include "runner/capture.hpp"
+#include "runner/cut_short.hpp"
 #include "runner/failure_report.hpp"
 #include "runner/io_error.hpp"
 #include "runner/platform/backtrace.hpp"
@@ -130,6 +131,8 @@ struct WorkerState {
   // Set by the worker thread when what it did after handing its completion
   // over failed; read by join_case after the join.
   bool thread_failed = false;
+  // From the test's start until its completion is handed over.
+  std::optional<RunningTest> running;
 };
 
 namespace {
@@ -225,6 +228,7 @@ class CompletionGuard {
     FinishedCase& finished = worker_.node->finished;
     finished.outcome = CaseOutcome::failed_with("the test ended its thread before it returned");
     finished.output = worker_.output.take();
+    worker_.running.reset();
     worker_.queue->push(std::move(worker_.node));
   }
   CompletionGuard(const CompletionGuard&) = delete;
@@ -260,6 +264,7 @@ void run_test(const std::shared_ptr<WorkerState>& state) {
   finished.output = worker.output.take();
   // The name lives in the completion, which leaves this thread now.
   worker_name = nullptr;
+  worker.running.reset();
   worker.queue->push(std::move(worker.node));
 }
 
@@ -322,6 +327,9 @@ std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool 
   worker->time_settings = settings.time_settings;
   worker->queue = queue;
   worker->node = std::move(node);
+  // Marked here, on the run flow's thread, so that a test is known to run
+  // from the moment the next one may start.
+  worker->running.emplace(worker->node->finished.info.name);
   if (worker->measure_bench) {
     run_test(worker);
     return std::nullopt;

@@ -6,9 +6,9 @@ namespace runner {
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 101;
 
-// Flushes standard output and ends the process at once. Static destructors
-// do not run: workers abandoned by --fail-fast may still be running, and
-// must not race them.
+// Runs the cut-short cleanups, flushes standard output and ends the process
+// at once. Static destructors do not run: workers abandoned by --fail-fast
+// may still be running, and must not race them.
 [[noreturn]] void exit_process(int status);
 
 }  // namespace runner

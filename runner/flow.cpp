@@ -11,6 +11,7 @@
 
 #include "runner/console_output.hpp"
 #include "runner/console_reports.hpp"
+#include "runner/cut_short.hpp"
 #include "runner/execution.hpp"
 #include "runner/exit_status.hpp"
 #include "runner/failure_report.hpp"
@@ -461,6 +462,10 @@ void run_test_table(std::span<const TestEntry> table, int argc, char** argv) {
   // A closed standard output must come back as a write error, not end the
   // process by a signal.
   platform::ignore_broken_pipe();
+  // A run cut short by a signal or an exit still releases what its tests
+  // hold outside the process.
+  platform::end_by_termination_signals(&run_cut_short_cleanups);
+  refuse_exit_while_tests_run();
 
   std::vector<std::string> arguments(argv, argv + argc);
   // The table is the suite's constant data and outlives the run: the runner

@@ -136,6 +136,16 @@ void print_err(std::string_view text);
 // Starts a thread that inherits the calling test's capture.
 std::thread spawn_thread(std::function<void()> body);
 
+// Registers cleanup work for a run that is cut short: when the process ends
+// before its tests have (SIGINT, SIGTERM or SIGHUP; a test calling exit;
+// --fail-fast leaving tests running; an I/O error on the report), every
+// registered function runs once first, on whichever thread ends the process,
+// while tests may still be running. A cleanup ends or releases what tests
+// hold outside the process (child processes, temporary directories); it
+// must be safe to call from any thread, print nothing, and not wait for
+// tests to end.
+void at_cut_short(void (*cleanup)());
+
 // The runner's entry: reads the process's arguments, lists or runs the
 // table, and ends the process with 101 on failure; returns for status 0.
 void run_test_table(std::span<const TestEntry> table, int argc, char** argv);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runner/capture.hpp"
+#include "runner/cut_short.hpp"
 #include "runner/execution.hpp"
 #include "runner/failure_report.hpp"
 #include "runner/platform/backtrace.hpp"
@@ -47,6 +48,7 @@ Ending describe_current_exception() {
   (void)platform::write_stderr(failure_report(current_thread_name(),
                                               platform::current_os_thread_id(), ending.where,
                                               ending.message, platform::capture_frames()));
+  run_cut_short_cleanups();
   if (previous_handler != nullptr) previous_handler();
   std::abort();
 }

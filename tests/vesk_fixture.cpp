@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "runner/io_error.hpp"
 #include "runner/platform/files.hpp"
@@ -84,6 +86,58 @@ bool is_white_space(char32_t point) {
   return (point >= 0x09 && point <= 0x0D) || point == 0x20 || point == 0x85 || point == 0xA0 ||
          point == 0x1680 || (point >= 0x2000 && point <= 0x200A) || point == 0x2028 ||
          point == 0x2029 || point == 0x202F || point == 0x205F || point == 0x3000;
+}
+
+// The isolated homes that exist now. When the run is cut short they are
+// removed, once the children that might still write into them are gone.
+class LiveHomes {
+ public:
+  // Makes the directory under the lock, so that remove_all never misses
+  // one; nothing is made once remove_all has begun.
+  std::error_code make(std::string& path) {
+    const std::lock_guard lock(mutex_);
+    if (closed_) return std::make_error_code(std::errc::operation_canceled);
+    paths_.reserve(paths_.size() + 1);  // so that listing it cannot fail below
+    if (auto error = runner::platform::make_temp_dir("vesk-home-", path)) return error;
+    paths_.push_back(path);
+    return {};
+  }
+
+  void forget(const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    std::erase(paths_, path);
+  }
+
+  // Keeps the lock: the process is ending, and no home is made or released
+  // by a scenario any more.
+  void remove_all() noexcept {
+    mutex_.lock();
+    closed_ = true;
+    for (const std::string& path : paths_) runner::platform::remove_tree(path);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> paths_;
+  bool closed_ = false;
+};
+
+LiveHomes& live_homes() {
+  // Never destroyed: a run cut short may need it from any thread.
+  static LiveHomes* const homes = new LiveHomes();
+  return *homes;
+}
+
+// What a run cut short must not leave behind: the tools still running, and
+// then their homes.
+void release_everything() {
+  runner::platform::end_running_children();
+  live_homes().remove_all();
+}
+
+void release_everything_when_cut_short() {
+  static const bool registered = (runner::at_cut_short(&release_everything), true);
+  (void)registered;
 }
 
 std::string decimal_list(std::string_view bytes) {
@@ -200,14 +254,18 @@ IsolatedHome::IsolatedHome(IsolatedHome&& other) noexcept
 
 IsolatedHome& IsolatedHome::operator=(IsolatedHome&& other) noexcept {
   if (this != &other) {
-    if (!path_.empty()) runner::platform::remove_tree(path_.native());
+    release();
     path_ = std::exchange(other.path_, fs::path());
   }
   return *this;
 }
 
-IsolatedHome::~IsolatedHome() {
-  if (!path_.empty()) runner::platform::remove_tree(path_.native());
+IsolatedHome::~IsolatedHome() { release(); }
+
+void IsolatedHome::release() noexcept {
+  if (path_.empty()) return;
+  runner::platform::remove_tree(path_.native());
+  live_homes().forget(path_.native());
 }
 
 std::string json_escaped(std::string_view text) {
@@ -243,8 +301,9 @@ std::string settings_text(std::string_view tool_text) {
 }
 
 IsolatedHome isolated_home(SourceLocation where) {
+  release_everything_when_cut_short();
   std::string created;
-  if (const auto error = runner::platform::make_temp_dir("vesk-home-", created)) {
+  if (const auto error = live_homes().make(created)) {
     runner::fail(unexpected_error(runner::io_error_detail(error)), where);
   }
   // Owned from here on, so a stop below still removes it.

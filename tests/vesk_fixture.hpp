@@ -58,6 +58,8 @@ class IsolatedHome {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  void release() noexcept;
+
   std::filesystem::path path_;  // empty once moved from
 };
 

@@ -28,7 +28,14 @@ struct ProcessResult {
 // output and standard error together until both end, then waits for it, with
 // no time limit. A failed read leaves that output empty and is no error. The
 // error is the one of starting the child or of waiting for it; the child is
-// always reaped before this returns.
+// always reaped before this returns. Each child starts a process group of
+// its own, which end_running_children ends.
 std::error_code run_process(const ProcessRequest& request, ProcessResult& result);
+
+// Ends every child that run_process is running, with every process left in
+// its process group, and returns once each child is gone. From then on
+// run_process starts nothing and fails with "operation canceled". For a
+// process that ends while children run.
+void end_running_children() noexcept;
 
 }  // namespace runner::platform

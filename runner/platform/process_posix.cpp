@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "runner/io_error.hpp"
 #include "runner/platform/process.hpp"
@@ -126,18 +127,20 @@ class SpawnSetup {
     return {};
   }
 
-  // The child starts with every signal at its default action and none
-  // blocked, whatever this process has set up for itself.
-  std::error_code reset_signals() {
+  // The child leads a process group of its own, so that it can be ended
+  // with whatever it starts; and it starts with every signal at its default
+  // action and none blocked, whatever this process has set up for itself.
+  std::error_code set_attributes() {
     sigset_t all;
     sigset_t none;
     sigfillset(&all);
     sigemptyset(&none);
     int code = ::posix_spawnattr_setsigdefault(&attributes_, &all);
     if (code == 0) code = ::posix_spawnattr_setsigmask(&attributes_, &none);
+    if (code == 0) code = ::posix_spawnattr_setpgroup(&attributes_, 0);
     if (code == 0) {
-      code =
-          ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+      code = ::posix_spawnattr_setflags(
+          &attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     }
     return {code, std::system_category()};
   }
@@ -182,7 +185,64 @@ std::error_code drain(Fd& out, Fd& err, std::string& out_bytes, std::string& err
   return {};
 }
 
+// The children being run, by process id. A child stays listed until it has
+// exited and before it is reaped, so its id (and its process group's) cannot
+// be taken by another process while it is listed.
+class RunningChildren {
+ public:
+  // Starts the child under the lock, so that end_all never misses one that
+  // has started; nothing starts once end_all has begun.
+  template <typename Spawn>
+  std::error_code start(pid_t& pid, Spawn spawn) {
+    const std::lock_guard lock(mutex_);
+    if (ended_) return std::make_error_code(std::errc::operation_canceled);
+    pids_.reserve(pids_.size() + 1);  // so that listing it cannot fail below
+    if (const int code = spawn(pid)) return {code, std::system_category()};
+    pids_.push_back(pid);
+    return {};
+  }
+
+  void forget(pid_t pid) {
+    const std::lock_guard lock(mutex_);
+    std::erase(pids_, pid);
+  }
+
+  // Keeps the lock: children that have exited stay unreaped, and no new
+  // one starts, until the process ends.
+  void end_all() noexcept {
+    mutex_.lock();
+    ended_ = true;
+    for (const pid_t pid : pids_) {
+      (void)::kill(-pid, SIGKILL);  // the group: the child and what it started
+      (void)::kill(pid, SIGKILL);   // in case the group was left
+    }
+    for (const pid_t pid : pids_) wait_until_exited(pid);
+    mutex_.unlock();
+  }
+
+  // Waits until the child has exited, without reaping it.
+  static void wait_until_exited(pid_t pid) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) {
+      if (errno != EINTR) return;  // reaped already: gone too
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<pid_t> pids_;
+  bool ended_ = false;
+};
+
+RunningChildren& running_children() {
+  // Never destroyed: an ending process may still need it from any thread.
+  static RunningChildren* const instance = new RunningChildren();
+  return *instance;
+}
+
 std::error_code wait_for(pid_t pid, int& exit_code) {
+  RunningChildren::wait_until_exited(pid);
+  running_children().forget(pid);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return last_os_error();
@@ -205,7 +265,7 @@ std::error_code run_process(const ProcessRequest& request, ProcessResult& result
   if (auto error = setup.connect(input.read.get(), output.write.get(), errors.write.get())) {
     return error;
   }
-  if (auto error = setup.reset_signals()) return error;
+  if (auto error = setup.set_attributes()) return error;
 
   std::vector<std::string> argv_strings;
   argv_strings.reserve(request.args.size() + 1);
@@ -218,9 +278,11 @@ std::error_code run_process(const ProcessRequest& request, ProcessResult& result
   // posix_spawnp reports a failed exec as its own result, so no error pipe
   // is needed; a program name with a slash is taken as a path.
   pid_t pid = 0;
-  if (const int code = ::posix_spawnp(&pid, request.program.c_str(), setup.actions(),
-                                      setup.attributes(), argv.data(), envp.data())) {
-    return {code, std::system_category()};
+  if (auto error = running_children().start(pid, [&](pid_t& started) {
+        return ::posix_spawnp(&started, request.program.c_str(), setup.actions(),
+                              setup.attributes(), argv.data(), envp.data());
+      })) {
+    return error;
   }
 
   // Only the child keeps these ends: closing them here lets the reads below
@@ -241,5 +303,7 @@ std::error_code run_process(const ProcessRequest& request, ProcessResult& result
   const std::error_code wait_error = wait_for(pid, result.exit_code);
   return wait_error ? wait_error : drain_error;
 }
+
+void end_running_children() noexcept { running_children().end_all(); }
 
 }  // namespace runner::platform

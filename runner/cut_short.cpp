@@ -1,0 +1,95 @@
+#include "runner/cut_short.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <mutex>
+
+#include "runner/exit_status.hpp"
+#include "runner/platform/console.hpp"
+#include "runner/runner.hpp"
+
+namespace runner {
+namespace {
+
+// Constant-initialised, so that suites may register from their own static
+// initialisers.
+constexpr std::size_t kMostCleanups = 16;
+constinit std::mutex cleanups_lock;
+constinit std::array<void (*)(), kMostCleanups> cleanups{};
+constinit std::size_t cleanup_count = 0;
+constinit bool cleanups_run = false;
+
+constinit std::mutex running_lock;
+
+// Never destroyed: the exit handler reads it after static destructors may
+// have begun.
+std::vector<const std::string*>& running() {
+  static auto* const names = new std::vector<const std::string*>();
+  return *names;
+}
+
+void end_exit_while_running() {
+  const std::vector<std::string> names = running_test_names();
+  if (names.empty()) return;
+  // Nothing is printed after this line.
+  platform::hold_console_until_exit();
+  // The process ends with 101 either way.
+  (void)platform::write_stderr(exit_while_running_line(names));
+  exit_process(kExitFailure);
+}
+
+}  // namespace
+
+void at_cut_short(void (*cleanup)()) {
+  const std::lock_guard lock(cleanups_lock);
+  if (cleanup_count == kMostCleanups) std::abort();  // a suite registering in a loop
+  cleanups[cleanup_count++] = cleanup;
+}
+
+void run_cut_short_cleanups() noexcept {
+  // Held throughout, so that a second caller (a signal while an exit ends
+  // the process, say) returns only once everything is released.
+  const std::lock_guard lock(cleanups_lock);
+  if (cleanups_run) return;
+  cleanups_run = true;
+  for (std::size_t i = 0; i < cleanup_count; ++i) cleanups[i]();
+}
+
+RunningTest::RunningTest(const std::string& name) : name_(&name) {
+  const std::lock_guard lock(running_lock);
+  running().push_back(name_);
+}
+
+RunningTest::~RunningTest() {
+  const std::lock_guard lock(running_lock);
+  std::vector<const std::string*>& names = running();
+  names.erase(std::find(names.begin(), names.end(), name_));
+}
+
+std::vector<std::string> running_test_names() {
+  std::vector<std::string> names;
+  {
+    const std::lock_guard lock(running_lock);
+    for (const std::string* name : running()) names.push_back(*name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void refuse_exit_while_tests_run() {
+  static const bool installed = std::atexit(&end_exit_while_running) == 0;
+  (void)installed;  // without it, an exit ends the process as it would have
+}
+
+std::string exit_while_running_line(const std::vector<std::string>& names) {
+  std::string line = "error: exit was called while tests were still running: ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += names[i];
+  }
+  line += '\n';
+  return line;
+}
+
+}  // namespace runner
