@@ -2,11 +2,19 @@
 // listings against the stand-in, its selection and order, and failing
 // scenarios against small fake tools named by VESK_BINARY.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runner/golden_names_testing.hpp"
@@ -318,6 +326,126 @@ TEST(GoldenConsole, AClosedStandardOutputStaysAnErrorWhateverTheRunnerOpens) {
       EXPECT_EQ(read_file(log), *c.log);
     }
   }
+}
+
+// A fake tool for runs cut short: `setup` leaves a sleeping process in its
+// process group, writes both process ids to the file "pids" and waits;
+// `list` waits for each of the files named (in the tool's directory), then
+// passes or fails with the exit code given.
+class LingeringTool {
+ public:
+  LingeringTool(const std::vector<std::string>& list_waits_for, int list_exit_code)
+      : tmpdir_(directory_.path() / "tmp") {
+    std::filesystem::create_directory(tmpdir_);
+    std::string waits;
+    for (const std::string& name : list_waits_for) {
+      waits += "    i=0\n    while [ ! -e '" + file(name) +
+               "' ] && [ $i -lt 3000 ]; do sleep 0.02; i=$((i + 1)); done\n";
+    }
+    write_script(path(),
+                 "#!/bin/sh\n"
+                 "case \"$1\" in\n"
+                 "  setup)\n"
+                 "    sleep 60 &\n"
+                 "    echo \"$$ $!\" > '" +
+                     pids_file() + ".new'\n    mv '" + pids_file() + ".new' '" + pids_file() +
+                     "'\n"
+                     "    wait\n"
+                     "    exit 0 ;;\n"
+                     "  list)\n" +
+                     waits + "    echo 'No vesks.' >&2\n    exit " +
+                     std::to_string(list_exit_code) + " ;;\nesac\nexit 2\n");
+  }
+  std::string path() const { return (directory_.path() / "vesk").string(); }
+  std::string pids_file() const { return (directory_.path() / "pids").string(); }
+  std::string file(const std::string& name) const { return (directory_.path() / name).string(); }
+  // The temporary directory the suite is given, empty at first.
+  const std::filesystem::path& tmpdir() const { return tmpdir_; }
+
+  // Waits up to a minute for `setup` to be running.
+  void wait_until_running() const {
+    for (int i = 0; i < 3000 && !std::filesystem::exists(pids_file()); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  // Nothing is left: no home in the temporary directory, no process of the
+  // tool's.
+  void expect_nothing_left() const {
+    EXPECT_TRUE(std::filesystem::is_empty(tmpdir_)) << tmpdir_;
+    std::istringstream pids(read_file(pids_file()));
+    int count = 0;
+    for (int pid = 0; pids >> pid; ++count) EXPECT_TRUE(is_gone(pid)) << "process " << pid;
+    EXPECT_EQ(count, 2);
+  }
+
+ private:
+  // Gone, or a zombie nobody has reaped yet: it runs no more.
+  static bool is_gone(int pid) {
+    if (::kill(pid, 0) != 0) return errno == ESRCH;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t end = text.rfind(')');
+    return end != std::string::npos && text.compare(end, 4, ") Z ") == 0;
+  }
+
+  TemporaryDirectory directory_;
+  std::filesystem::path tmpdir_;
+};
+
+TEST(GoldenConsole, ASignalEndsTheRunAfterTheToolsAndTheirHomes) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signal));
+    const LingeringTool tool({}, 0);
+    const ProgramResult result =
+        run_suite(Suite::Golden, {"--test-threads", "1", "--exact", "golden_setup"},
+                  {{"VESK_BINARY", tool.path()}, {"TMPDIR", tool.tmpdir().string()}},
+                  OutputWiring::Separate, [&tool, signal](int pid) {
+                    tool.wait_until_running();
+                    ::kill(pid, signal);
+                  });
+    // Ended by the signal, as a shell shows it (130, 143, 129), with what it
+    // had printed and nothing more.
+    EXPECT_EQ(result.signal, signal);
+    EXPECT_EQ(result.out, run_start(1) + "test golden_setup ... ");
+    EXPECT_EQ(result.err, "");
+    tool.expect_nothing_left();
+  }
+}
+
+TEST(GoldenConsole, FailFastLeavesNoToolOrHomeBehind) {
+  // The list scenario fails once setup's tool runs; fail-fast then ends the
+  // run with setup still running.
+  const LingeringTool tool({"pids"}, 3);
+  const ProgramResult result = run_suite(
+      Suite::Golden,
+      {"-Zunstable-options", "--fail-fast", "--test-threads", "2", "--exact", "golden_list_empty",
+       "golden_setup"},
+      {{"TEST_BOOTSTRAP", "1"}, {"VESK_BINARY", tool.path()}, {"TMPDIR", tool.tmpdir().string()}});
+  EXPECT_EQ(result.exit_code, 101);
+  EXPECT_NE(result.out.find("test golden_list_empty ... FAILED"), std::string::npos) << result.out;
+  tool.expect_nothing_left();
+}
+
+TEST(GoldenConsole, ABrokenPipeLeavesNoToolOrHomeBehind) {
+  // The report's reader goes after two lines; the list scenario passes only
+  // then, once setup's tool runs, and its result line meets the closed pipe.
+  const LingeringTool tool({"pids", "closed"}, 0);
+  ProgramCall call;
+  call.path = "/bin/sh";
+  call.arguments = {"-c",
+                    "\"$0\" --test-threads 2 --exact golden_list_empty golden_setup | "
+                    "{ head -n 2 > /dev/null; : > '" +
+                        tool.file("closed") + "'; }",
+                    GOLDEN_VESK_PATH};
+  call.environment = {{"VESK_BINARY", tool.path()},
+                      {"TMPDIR", tool.tmpdir().string()},
+                      {"TEST_THREADS", std::nullopt}};
+  const ProgramResult result = run_program(call);
+  EXPECT_EQ(result.err,
+            "error: io error when listing tests: Os { code: 32, kind: BrokenPipe, message: "
+            "\"Broken pipe\" }\n");
+  tool.expect_nothing_left();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 extern char** environ;
 
@@ -156,7 +157,8 @@ void add_dup2(FileActions& actions, int from, int to) {
 
 }  // namespace
 
-ProgramResult run_program(const ProgramCall& call) {
+ProgramResult run_program(const ProgramCall& call,
+                          const std::function<void(int pid)>& while_running) {
   Pipe out_pipe = make_pipe();
   Pipe err_pipe = make_pipe();
 
@@ -208,8 +210,12 @@ ProgramResult run_program(const ProgramCall& call) {
   err_pipe.write_end.reset();
 
   ProgramResult result;
+  // Joined when this scope ends, whichever way it ends.
+  std::jthread side;
+  if (while_running) side = std::jthread([&while_running, pid] { while_running(pid); });
   try {
     drain({out_pipe.read_end.get(), err_pipe.read_end.get()}, {&result.out, &result.err});
+    if (side.joinable()) side.join();
   } catch (...) {
     // Close the pipes, so that a child still writing ends, and reap it before
     // giving up, so that no zombie outlives the test.

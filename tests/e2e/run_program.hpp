@@ -2,6 +2,7 @@
 // leaves: its standard output, its standard error and how it ended.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,6 +38,11 @@ struct ProgramResult {
 // Runs the program to its end with an empty standard input and with
 // SIGPIPE at its default action, whatever this process does with it. Throws
 // std::system_error when it cannot be started or its output cannot be read.
-ProgramResult run_program(const ProgramCall& call);
+// `while_running`, when given, runs on a thread of its own once the program
+// has started, with its process id, while its output is read, and is joined
+// before the program is reaped: for tests that act on a running program (a
+// signal).
+ProgramResult run_program(const ProgramCall& call,
+                          const std::function<void(int pid)>& while_running = {});
 
 }  // namespace e2e

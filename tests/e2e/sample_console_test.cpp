@@ -619,6 +619,41 @@ TEST(SampleConsole, FailureThatEndsTheProcessShowsTheCapturedOutputFirst) {
   expect_same_text(printed + report, out.substr(0, printed.size() + report.size()));
 }
 
+TEST(SampleConsole, AnExitWhileTestsRunIsAFailure) {
+  const TemporaryDirectory directory;
+  Environment lingering = kEndProcess;
+  lingering.emplace_back("SAMPLE_SUITE_MARKER", (directory.path() / "lingering").string());
+  struct ExitCase {
+    std::string what;
+    std::vector<std::string> arguments;
+    Environment environment;
+    std::string out;
+    std::string running;
+  };
+  const std::vector<ExitCase> cases = {
+      // No summary follows, and the failure before the exit still counts.
+      {"after a failure, one thread",
+       {"--include-ignored", "--test-threads", "1", "--exact", "fail_message", "quit_by_exit"},
+       kEndProcess,
+       run_start(2) + "test fail_message ... FAILED\ntest quit_by_exit ... ",
+       "quit_by_exit"},
+      // quit_by_exit waits for quit_lingers to be running.
+      {"two running, two threads",
+       {"--ignored", "--test-threads", "2", "--exact", "quit_by_exit", "quit_lingers"},
+       lingering,
+       run_start(2),
+       "quit_by_exit, quit_lingers"},
+  };
+  for (const ExitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramResult result = run_suite(Suite::Samples, c.arguments, c.environment);
+    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err,
+              "error: exit was called while tests were still running: " + c.running + "\n");
+  }
+}
+
 TEST(SampleConsole, FailureThatEndsTheProcessWithoutCaptureIsNotHandled) {
   no_core_files();
   std::vector<std::string> arguments = kEndingRun;

@@ -16,15 +16,16 @@ namespace {
 // Variables that change what the runner or the golden fixture does; every
 // run starts without them.
 const std::vector<std::string> kInheritedVariables = {
-    "TEST_NOCAPTURE",   "TEST_BOOTSTRAP",        "TEST_SHUFFLE",      "TEST_SHUFFLE_SEED",
-    "TEST_TIME_UNIT",   "TEST_TIME_INTEGRATION", "TEST_TIME_DOCTEST", "TEST_THREADS",
-    "THREAD_MIN_STACK", "BACKTRACE_MODE",        "VESK_BINARY",       "SAMPLE_SUITE_END_PROCESS",
+    "TEST_NOCAPTURE",      "TEST_BOOTSTRAP",        "TEST_SHUFFLE",      "TEST_SHUFFLE_SEED",
+    "TEST_TIME_UNIT",      "TEST_TIME_INTEGRATION", "TEST_TIME_DOCTEST", "TEST_THREADS",
+    "THREAD_MIN_STACK",    "BACKTRACE_MODE",        "VESK_BINARY",       "SAMPLE_SUITE_END_PROCESS",
+    "SAMPLE_SUITE_MARKER",
 };
 
 }  // namespace
 
 ProgramResult run_suite(Suite suite, std::vector<std::string> arguments, const Environment& set,
-                        OutputWiring wiring) {
+                        OutputWiring wiring, const std::function<void(int pid)>& while_running) {
   Environment environment;
   for (const std::string& name : kInheritedVariables) environment.emplace_back(name, std::nullopt);
   environment.insert(environment.end(), set.begin(), set.end());
@@ -34,7 +35,7 @@ ProgramResult run_suite(Suite suite, std::vector<std::string> arguments, const E
   call.arguments = std::move(arguments);
   call.environment = std::move(environment);
   call.wiring = wiring;
-  return run_program(call);
+  return run_program(call, while_running);
 }
 
 TemporaryDirectory::TemporaryDirectory() {

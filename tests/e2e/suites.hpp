@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +22,10 @@ enum class Suite { Golden, Samples };
 
 // Runs a suite with the arguments; `set` adds variables after the runner's
 // own (and VESK_BINARY) have been removed from the inherited environment.
+// `while_running` as in ProgramCall.
 ProgramResult run_suite(Suite suite, std::vector<std::string> arguments,
-                        const Environment& set = {}, OutputWiring wiring = OutputWiring::Separate);
+                        const Environment& set = {}, OutputWiring wiring = OutputWiring::Separate,
+                        const std::function<void(int pid)>& while_running = {});
 
 // A fresh directory under the system's temporary directory, removed with
 // its contents at the end of the test.

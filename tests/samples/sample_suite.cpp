@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -121,6 +123,30 @@ void terminate_from_thread() {
   child.join();
 }
 
+// Waits up to a minute for a file to appear.
+void wait_for_file(const char* path) {
+  for (int i = 0; i < 6000 && !std::filesystem::exists(path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Ends the process with a plain exit(0) in the middle of the run, when
+// SAMPLE_SUITE_END_PROCESS is set. With SAMPLE_SUITE_MARKER set it first
+// waits until quit_lingers has made that file, so that both are running.
+void quit_by_exit() {
+  if (std::getenv("SAMPLE_SUITE_END_PROCESS") == nullptr) return;
+  if (const char* marker = std::getenv("SAMPLE_SUITE_MARKER")) wait_for_file(marker);
+  std::exit(0);
+}
+
+// Runs until the process ends, when SAMPLE_SUITE_END_PROCESS is set, after
+// making the file SAMPLE_SUITE_MARKER names.
+void quit_lingers() {
+  if (std::getenv("SAMPLE_SUITE_END_PROCESS") == nullptr) return;
+  if (const char* marker = std::getenv("SAMPLE_SUITE_MARKER")) std::ofstream{marker};
+  std::this_thread::sleep_for(std::chrono::minutes(1));
+}
+
 // A test function's row.
 template <auto Body>
 TestEntry test(std::string name, SourceLocation where = SourceLocation::current()) {
@@ -197,6 +223,8 @@ std::vector<TestEntry> make_table() {
       test<print_long>("print_long"),
       test<print_special>("print_special"),
       test<print_special_fails>("print_special_fails"),
+      ignored(test<quit_by_exit>("quit_by_exit"), "ends the process"),
+      ignored(test<quit_lingers>("quit_lingers"), "ends the process"),
       should_panic(test<boom>("should_panic_any"), ShouldPanicKind::Yes),
       should_panic(test<pass_plain>("should_panic_any_returns"), ShouldPanicKind::Yes),
       ignored(should_panic(test<boom>("should_panic_ignored"), ShouldPanicKind::Yes), "not yet"),
