@@ -14,9 +14,8 @@ json   Every line of the stream is one JSON object: the bytes are UTF-8, each
 junit  The document is read by junitparser (run this with Debian's
        /usr/bin/python3, which sees the python3-junitparser package), its
        suites' failure counts match their failure elements, and xmllint
-       validates it against the JUnit schema. The schema defaults to
-       junit/junit-10.xsd in the "shared" directory beside the project
-       directory.
+       validates it against the JUnit schema. The schema defaults to the
+       project's own, junit.xsd beside this script.
 
 --dump prints what the consumer read, one JSON object a line with sorted
 keys and ASCII escapes: for json each object as parsed; for junit one line
@@ -33,8 +32,7 @@ import subprocess
 import sys
 import tempfile
 
-PROJECT_DIR = pathlib.Path(__file__).resolve().parents[2]
-DEFAULT_SCHEMA = PROJECT_DIR.parent / "shared" / "junit" / "junit-10.xsd"
+DEFAULT_SCHEMA = pathlib.Path(__file__).resolve().parent / "junit.xsd"
 
 
 class ReportError(Exception):

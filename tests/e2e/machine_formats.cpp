@@ -18,6 +18,8 @@ namespace {
 // Debian's interpreter: the one that sees the python3-junitparser package,
 // whatever python3 comes first on the search path.
 constexpr const char* kPython = "/usr/bin/python3";
+// Debian's libxml2-utils puts it there.
+constexpr const char* kXmllint = "/usr/bin/xmllint";
 
 const std::vector<std::string> kVaryingVariables = {
     "TEST_NOCAPTURE", "TEST_BOOTSTRAP",        "TEST_SHUFFLE",      "TEST_SHUFFLE_SEED",
@@ -85,6 +87,17 @@ ConsumerReading read_back(std::string_view kind, std::string_view document) {
   reading.complaint = result.err;
   reading.dump = result.out;
   return reading;
+}
+
+ConsumerReading validate_with_junit_schema(std::string_view document) {
+  const DocumentFile file(document);
+  const std::string schema = std::string(E2E_SOURCE_DIR) + "/junit.xsd";
+  const ProgramResult result =
+      run_program({.path = kXmllint,
+                   .arguments = {"--noout", "--schema", schema, file.path()},
+                   .name = std::nullopt,
+                   .environment = {}});
+  return {.accepted = result.exit_code == 0, .complaint = result.err, .dump = ""};
 }
 
 std::string mask_failure_reports(std::string_view text) {

@@ -37,6 +37,10 @@ struct ConsumerReading {
 // schema), through tests/e2e/check_reports.py.
 ConsumerReading read_back(std::string_view kind, std::string_view document);
 
+// Validates `document` with xmllint against the project's JUnit schema,
+// tests/e2e/junit.xsd, and nothing else; the dump stays empty.
+ConsumerReading validate_with_junit_schema(std::string_view document);
+
 // The failure reports in captured output with their thread id and source
 // location masked: "(<id>) panicked at <location>:".
 std::string mask_failure_reports(std::string_view text);
