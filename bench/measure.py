@@ -27,6 +27,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 CAPTURE_MIB = 256
+FLOOD_MIB = 32
 GNU_TIME = "/usr/bin/time"
 
 
@@ -211,6 +212,25 @@ def groups(bench: Bench, quick: bool, runs: int) -> list[tuple[str, str, list[Ro
                 env={**unstable, **size_env}, runs=heavy_runs),
         ],
     ))
+
+    # The golden suite's list_empty scenario against a tool that writes 32 MiB
+    # where nothing is expected: the failure message lists every byte in
+    # decimal, five times the output's size.
+    flood = {"VESK_BINARY": bench.exe("stdout_flood"), "STDOUT_FLOOD_MIB": str(FLOOD_MIB)}
+    failing = [golden, "golden_list_empty"]
+    result.append((
+        "stdout-check", f"6. Failing standard-output check, {FLOOD_MIB} MiB of output (ratio: peak RSS / output)",
+        [
+            Row("stdout-check-pretty", "golden_vesk golden_list_empty, pretty", failing, env=flood,
+                runs=heavy_runs, expect_status=101),
+            Row("stdout-check-terse", "the same, -q", failing + ["-q"], env=flood, runs=heavy_runs,
+                expect_status=101),
+            Row("stdout-check-json", "the same, json", failing + ["-Zunstable-options", "--format", "json"],
+                env={**unstable, **flood}, runs=heavy_runs, expect_status=101),
+            Row("stdout-check-junit", "the same, junit", failing + ["-Zunstable-options", "--format", "junit"],
+                env={**unstable, **flood}, runs=heavy_runs, expect_status=101),
+        ],
+    ))
     return result
 
 
@@ -227,7 +247,10 @@ def print_table(bench: Bench, layout: list[tuple[str, str, list[Row]]], capture_
             if key == "list":
                 n = row.key.rsplit("-", 1)[1]
                 reference = f"list-gtest-{n}"
-            value = ratio(bench.wall(row.key), bench.wall(reference))
+            if key == "stdout-check":
+                value = ratio(bench.rss(row.key), FLOOD_MIB)
+            else:
+                value = ratio(bench.wall(row.key), bench.wall(reference))
             if key == "capture" and figures:
                 rate = capture_bytes / figures.wall / 1e9
                 extra = f" ({rate:.2f} GB/s)"
@@ -279,6 +302,9 @@ def targets(bench: Bench, quick: bool, capture_bytes: int) -> list[Target]:
         rate = capture_bytes / writing / 1e9 if writing and writing > 0 else None
         found.append(Target(f"{form} writing alone (wall - ours -q) >= 0.5 GB/s", rate,
                             None if rate is None else rate >= 0.5))
+    value = ratio(bench.rss("stdout-check-pretty"), FLOOD_MIB)
+    found.append(Target(f"failing standard-output check, pretty: peak RSS / {FLOOD_MIB} MiB output <= 7x", value,
+                        None if value is None else value <= 7.0))
     return found
 
 

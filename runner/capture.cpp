@@ -46,6 +46,17 @@ void CaptureBuffer::append(std::string_view bytes) {
   bytes_.append(bytes);
 }
 
+void CaptureBuffer::append_owned(std::string bytes) {
+  const std::lock_guard lock(mutex_);
+  const HeldMark held(this);
+  if (bytes_.empty()) {
+    bytes_ = std::move(bytes);
+    return;
+  }
+  reserve_text(bytes_, bytes_.size() + bytes.size());
+  bytes_.append(bytes);
+}
+
 std::string CaptureBuffer::take() {
   const std::lock_guard lock(mutex_);
   return std::exchange(bytes_, std::string());
@@ -81,9 +92,9 @@ std::optional<std::string> captured_so_far() {
   return sink->snapshot();
 }
 
-void write_captured_or_stderr(std::string_view bytes) {
+void write_captured_or_stderr(std::string bytes) {
   if (CaptureBuffer* sink = current_capture()) {
-    sink->append(bytes);
+    sink->append_owned(std::move(bytes));
     return;
   }
   // Standard error is the last place a report can go.

@@ -17,6 +17,10 @@ class CaptureBuffer {
  public:
   void append(std::string_view bytes);
 
+  // The same for bytes the caller gives up: a buffer that is still empty
+  // takes their storage over instead of copying them.
+  void append_owned(std::string bytes);
+
   // Moves the bytes out, leaving the buffer empty.
   std::string take();
 
@@ -59,7 +63,8 @@ std::shared_ptr<CaptureBuffer> current_capture_shared() noexcept;
 std::optional<std::string> captured_so_far();
 
 // Into the calling thread's capture when it has one, to standard error
-// otherwise: where a failure report goes.
-void write_captured_or_stderr(std::string_view bytes);
+// otherwise: where a failure report goes. A capture that is still empty
+// takes the report's storage over: a report can be hundreds of MiB.
+void write_captured_or_stderr(std::string bytes);
 
 }  // namespace runner

@@ -21,6 +21,20 @@ TEST(CaptureBuffer, KeepsBytesInOrderAndHandsThemOver) {
   EXPECT_EQ(buffer.take(), "");
 }
 
+TEST(CaptureBuffer, AnEmptyBufferTakesOwnedBytesOverWithoutACopy) {
+  CaptureBuffer buffer;
+  std::string report(64 * 1024, 'r');
+  const char* storage = report.data();
+  buffer.append_owned(std::move(report));
+  const std::string taken = buffer.take();
+  EXPECT_EQ(taken.data(), storage);
+  EXPECT_EQ(taken, std::string(64 * 1024, 'r'));
+  // Behind bytes already written they are appended like any others.
+  buffer.append("printed\n");
+  buffer.append_owned(std::string(64 * 1024, 'r'));
+  EXPECT_EQ(buffer.take(), "printed\n" + std::string(64 * 1024, 'r'));
+}
+
 TEST(CaptureScope, DirectsPrintingAndRestoresTheOuterSink) {
   EXPECT_EQ(current_capture(), nullptr);
   EXPECT_EQ(captured_so_far(), std::nullopt);

@@ -170,15 +170,26 @@ SourceLocation registered_location(const TestCaseInfo& info) {
   return {info.source_path.c_str(), info.start_line, info.start_col};
 }
 
-void report_failure(const SourceLocation& where, std::string_view message) noexcept {
+// The report is made of the message itself and handed over whole: a
+// message can be hundreds of MiB, and a copy of it at any step would double
+// the run's memory.
+void report_failure(const SourceLocation& where, std::string message) noexcept {
   try {
     std::vector<void*> frames;
     if (backtrace_mode() != BacktraceMode::Note) frames = platform::capture_frames();
-    write_captured_or_stderr(failure_report(current_thread_name(), platform::current_os_thread_id(),
-                                            where, message, frames));
+    wrap_in_failure_report(message, current_thread_name(), platform::current_os_thread_id(), where,
+                           frames);
+    write_captured_or_stderr(std::move(message));
   } catch (...) {
     // Out of memory while reporting: the outcome still tells of the failure.
   }
+}
+
+// The failure's text as the test's ending carries it: only a should-panic
+// test that expects a text reads it, so no other keeps a copy.
+std::string payload_text(const TestCaseInfo& info, std::string_view text) {
+  if (info.should_panic.kind != ShouldPanicKind::YesWithText) return {};
+  return std::string(text);
 }
 
 // Calls the test function and catches whatever it throws: a test's failure
@@ -198,14 +209,15 @@ TestEnding call_test(WorkerState& worker, const TestCaseInfo& info, CallClock& c
     clock.stop();
     if (worker.measure_bench) worker.figures = bench_figures(bencher);
     return {};
-  } catch (const TestFailure& failure) {
+  } catch (TestFailure& failure) {
     clock.stop();
-    report_failure(failure.where(), failure.message());
-    return {Kind::FailedWithText, failure.message()};
+    TestEnding ending{Kind::FailedWithText, payload_text(info, failure.message())};
+    report_failure(failure.where(), failure.take_message());
+    return ending;
   } catch (const std::exception& error) {
     clock.stop();
     report_failure(registered_location(info), error.what());
-    return {Kind::FailedWithText, error.what()};
+    return {Kind::FailedWithText, payload_text(info, error.what())};
   } catch (...) {
     // The unwinding of a thread that is ending (the test ended its own
     // thread) must go on; CompletionGuard hands the completion over.

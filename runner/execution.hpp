@@ -118,8 +118,9 @@ CaseOutcome after_thread_end(CaseOutcome outcome, bool thread_failed);
 struct TestEnding {
   enum class Kind { Returned, FailedWithText, FailedWithOtherValue };
   Kind kind = Kind::Returned;
-  // FailedWithText: the failure's text. FailedWithOtherValue: the name of the
-  // thrown value's type.
+  // FailedWithText: the failure's text; a thrown one is kept only for a
+  // should-panic test that expects a text, its only reader.
+  // FailedWithOtherValue: the name of the thrown value's type.
   std::string payload;
 };
 

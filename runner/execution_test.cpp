@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "runner/failure_report.hpp"
 #include "runner/platform/exception_type.hpp"
 #include "runner/platform/thread.hpp"
 
@@ -342,6 +343,33 @@ TEST(RunCase, CapturesPrintingAndTheFailureReport) {
                 std::to_string(seen_tid) +
                 ") panicked at tests/where.cpp:12:5:\n"
                 "it broke\non two lines\n");
+}
+
+constexpr std::size_t kLargeMessage = std::size_t{8} << 20;
+
+// Where the test's large message was when it failed with it.
+std::atomic<const char*> large_message_storage{nullptr};
+
+TestResult fail_with_large_message() {
+  seen_tid = os_tid();
+  std::string message = failure_message_buffer(kLargeMessage);
+  message.append(kLargeMessage, 'x');
+  large_message_storage = message.data();
+  fail(std::move(message), SourceLocation{"tests/large.cpp", 3, 7});
+}
+
+TEST(RunCase, ALargeMessageBecomesTheCapturedReportWithoutACopy) {
+  if (backtrace_mode() != BacktraceMode::Note) {
+    GTEST_SKIP() << "a trace need not fit in the room left for the report";
+  }
+  const Ran ran = run_one(test_entry_of("large_failure", fail_with_large_message));
+  EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed);
+  // A copy at any step from fail() to the completion would hold the report
+  // elsewhere: the message's own storage is the captured output.
+  EXPECT_EQ(ran.finished.output.data(), large_message_storage.load());
+  EXPECT_EQ(without_note(ran.finished.output),
+            "\nthread 'large_failure' (" + std::to_string(seen_tid) +
+                ") panicked at tests/large.cpp:3:7:\n" + std::string(kLargeMessage, 'x') + "\n");
 }
 
 TEST(RunCase, WithoutCapturePrintsToTheConsole) {

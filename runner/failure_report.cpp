@@ -44,23 +44,31 @@ BacktraceMode backtrace_mode() {
   return mode;
 }
 
-std::string failure_report(std::string_view thread_name, std::uint64_t os_thread_id,
-                           const SourceLocation& where, std::string_view message,
-                           const std::vector<void*>& frames) {
-  std::string report;
-  report.reserve(512);
-  report += "\nthread '";
-  report += thread_name;
-  report += "' (";
-  report += std::to_string(os_thread_id);
-  report += ") panicked at ";
-  report += where.file;
-  report += ':';
-  report += std::to_string(where.line);
-  report += ':';
-  report += std::to_string(where.column);
-  report += ":\n";
-  report += message;
+namespace {
+
+// The report's head: a line feed, then "thread '<name>' (<id>)
+// panicked at <file>:<line>:<col>:" and a line feed.
+std::string report_head(std::string_view thread_name, std::uint64_t os_thread_id,
+                        const SourceLocation& where) {
+  std::string head;
+  head.reserve(256);
+  head += "\nthread '";
+  head += thread_name;
+  head += "' (";
+  head += std::to_string(os_thread_id);
+  head += ") panicked at ";
+  head += where.file;
+  head += ':';
+  head += std::to_string(where.line);
+  head += ':';
+  head += std::to_string(where.column);
+  head += ":\n";
+  return head;
+}
+
+// What follows the message: its line feed, then the one-time note or a
+// trace by the backtrace mode.
+void append_report_tail(std::string& report, const std::vector<void*>& frames) {
   report += '\n';
   switch (backtrace_mode()) {
     case BacktraceMode::Note:
@@ -78,7 +86,34 @@ std::string failure_report(std::string_view thread_name, std::uint64_t os_thread
       report += platform::describe_frames(frames);
       break;
   }
+}
+
+}  // namespace
+
+std::string failure_report(std::string_view thread_name, std::uint64_t os_thread_id,
+                           const SourceLocation& where, std::string_view message,
+                           const std::vector<void*>& frames) {
+  std::string report = report_head(thread_name, os_thread_id, where);
+  report += message;
+  append_report_tail(report, frames);
   return report;
+}
+
+void wrap_in_failure_report(std::string& message, std::string_view thread_name,
+                            std::uint64_t os_thread_id, const SourceLocation& where,
+                            const std::vector<void*>& frames) {
+  message.insert(0, report_head(thread_name, os_thread_id, where));
+  append_report_tail(message, frames);
+}
+
+std::string failure_message_buffer(std::size_t size) {
+  // The head is a line with the thread's name and the source position, the
+  // tail the note: a few hundred bytes. A trace may not fit, which costs one
+  // copy of the message when it is added.
+  constexpr std::size_t kReportRoom = 4096;
+  std::string buffer;
+  buffer.reserve(size + kReportRoom);
+  return buffer;
 }
 
 void fatal_stop(std::string_view message, SourceLocation where) {

@@ -24,6 +24,13 @@ std::string failure_report(std::string_view thread_name, std::uint64_t os_thread
                            const SourceLocation& where, std::string_view message,
                            const std::vector<void*>& frames);
 
+// The same report made of the message in place: the head goes in front of
+// it and the rest after it, so that a message built in a
+// failure_message_buffer becomes its report without being copied.
+void wrap_in_failure_report(std::string& message, std::string_view thread_name,
+                            std::uint64_t os_thread_id, const SourceLocation& where,
+                            const std::vector<void*>& frames);
+
 // Writes the failure report of the calling thread, named "main", to standard
 // error and ends the process with status 101 after flushing standard output.
 [[noreturn]] void fatal_stop(std::string_view message,

@@ -3,6 +3,7 @@
 // table to. A suite includes this header and nothing else of the runner.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <version>
 
 #include "runner/bencher.hpp"
@@ -92,6 +94,9 @@ class TestFailure : public std::exception {
       : message_(std::move(message)), where_(where) {}
   const char* what() const noexcept override { return message_.c_str(); }
   const std::string& message() const { return message_; }
+  // For the runner that caught the failure: the message moves out, leaving
+  // it empty, so that a large one is never copied.
+  std::string take_message() { return std::exchange(message_, std::string()); }
   const SourceLocation& where() const { return where_; }
 
  private:
@@ -105,6 +110,11 @@ class TestFailure : public std::exception {
                               SourceLocation where = SourceLocation::current()) {
   throw TestFailure(std::move(message), where);
 }
+
+// An empty string with room for a failure message of `size` bytes and the
+// failure report the runner writes around it: a large message built in it
+// and given to fail() becomes its report without being copied.
+std::string failure_message_buffer(std::size_t size);
 
 // The message of a test body that returned a non-zero status.
 std::string nonzero_status_message(long long status);

@@ -1,6 +1,7 @@
 #include "tests/vesk_fixture.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -140,14 +141,29 @@ void release_everything_when_cut_short() {
   (void)registered;
 }
 
-std::string decimal_list(std::string_view bytes) {
-  std::string list = "[";
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0) list += ", ";
-    list += std::to_string(static_cast<unsigned char>(bytes[i]));
+// The length of append_decimal_list's text for the bytes: the brackets, the
+// digits of each byte, and ", " between bytes.
+std::size_t decimal_list_size(std::string_view bytes) {
+  std::size_t size = 2;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    size += byte >= 100 ? 3 : byte >= 10 ? 2 : 1;
   }
-  list += ']';
-  return list;
+  if (!bytes.empty()) size += 2 * (bytes.size() - 1);
+  return size;
+}
+
+// Appends the bytes as "[<byte>, <byte>, ...]" in decimal.
+void append_decimal_list(std::string& text, std::string_view bytes) {
+  text += '[';
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) text += ", ";
+    char digits[3];
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<unsigned char>(bytes[i])).ptr;
+    text.append(digits, end);
+  }
+  text += ']';
 }
 
 }  // namespace
@@ -410,9 +426,19 @@ void check_exit_code(const CommandResult& result, std::string_view case_name,
 void check_stdout(const CommandResult& result, std::string_view case_name, SourceLocation where) {
   const std::string expected = expected_stdout(case_name, where);
   if (result.stdout_bytes != expected) {
-    runner::fail("assertion `left == right` failed\n  left: " + decimal_list(result.stdout_bytes) +
-                     "\n right: " + decimal_list(expected),
-                 where);
+    // Up to five bytes of message per byte of output, while that output is
+    // still held: built once, at its final size, with room for the runner's
+    // report around it.
+    constexpr std::string_view kHead = "assertion `left == right` failed\n  left: ";
+    constexpr std::string_view kRight = "\n right: ";
+    std::string message =
+        runner::failure_message_buffer(kHead.size() + decimal_list_size(result.stdout_bytes) +
+                                       kRight.size() + decimal_list_size(expected));
+    message += kHead;
+    append_decimal_list(message, result.stdout_bytes);
+    message += kRight;
+    append_decimal_list(message, expected);
+    runner::fail(std::move(message), where);
   }
 }
 

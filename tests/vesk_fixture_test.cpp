@@ -466,6 +466,14 @@ TEST(Checks, StdoutCheckComparesBytesExactly) {
   EXPECT_EQ(stop->message, "assertion `left == right` failed\n  left: [111, 107, 10]\n right: []");
 }
 
+TEST(Checks, StdoutCheckWritesBytesOfEveryWidthInDecimal) {
+  const std::string bytes("\0\t\n\x63\x64\xFF", 6);
+  const auto stop = stop_of([&] { check_stdout(result_of(0, bytes, ""), "list_empty"); });
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->message,
+            "assertion `left == right` failed\n  left: [0, 9, 10, 99, 100, 255]\n right: []");
+}
+
 TEST(Checks, StderrCheckDecodesLossilyAndQuotesItWhole) {
   const CommandResult result = result_of(0, "", "bad \xC3(\nREADY:testid\n\xF0\x9F");
   EXPECT_FALSE(stop_of([&] { check_stderr(result, "READY:testid", "unused"); }));
