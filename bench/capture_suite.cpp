@@ -17,23 +17,10 @@ runner::TestResult prints_256_mib() {
   return std::nullopt;
 }
 
-runner::TestEntry capture_entry() {
-  runner::TestEntry entry;
-  entry.info.name = "capture::prints_256_mib";
-  entry.info.source_path = "bench/capture_suite.cpp";
-  entry.info.start_line = 10;
-  entry.info.start_col = 20;
-  entry.info.end_line = 10;
-  entry.info.end_col = 34;
-  entry.info.test_kind = runner::TestKind::Unit;
-  entry.test_fn = prints_256_mib;
-  return entry;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const runner::TestEntry table[] = {capture_entry()};
+  const runner::TestEntry table[] = {runner::test<prints_256_mib>("capture::prints_256_mib")};
   runner::run_test_table(table, argc, argv);
   return 0;
 }

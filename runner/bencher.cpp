@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "runner/outcome.hpp"
+#include "runner/bench_statistics.hpp"
 
 namespace runner {
 namespace {
@@ -29,6 +29,8 @@ void keep(const void* value) noexcept {
   sink.store(value, std::memory_order_relaxed);
 }
 
+}  // namespace bench_detail
+
 void winsorize(std::vector<double>& values, double percent) {
   if (values.empty()) return;
   std::vector<double> sorted = values;
@@ -37,8 +39,6 @@ void winsorize(std::vector<double>& values, double percent) {
   const double high = percentile(sorted, 100.0 - percent);
   for (double& value : values) value = std::clamp(value, low, high);
 }
-
-}  // namespace bench_detail
 
 namespace {
 
@@ -69,7 +69,7 @@ void Bencher::measure(void* routine, SampleFn sample) {
     samples_.push_back(static_cast<double>(elapsed) / static_cast<double>(iterations));
   }
   if (samples_.empty()) samples_.push_back(static_cast<double>(estimate));
-  bench_detail::winsorize(samples_, kWinsorPercent);
+  winsorize(samples_, kWinsorPercent);
 }
 
 BenchFigures bench_figures(const Bencher& bencher) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "runner/bench_statistics.hpp"
 #include "runner/outcome.hpp"
 
 namespace runner {
@@ -51,7 +52,7 @@ TEST(Winsorize, ClampsTheTails) {
   std::vector<double> values;
   for (int i = 1; i <= 100; ++i) values.push_back(i);
   values[50] = 1'000'000;  // one preempted sample
-  bench_detail::winsorize(values, 5.0);
+  winsorize(values, 5.0);
   double high = 0;
   double low = 1e9;
   for (const double value : values) {

@@ -102,13 +102,13 @@ class RunDriver {
     return report_.on_run_start(count, seed);
   }
 
-  std::error_code test_start(const TestCaseInfo& info, EntryKind kind = EntryKind::TestFn) {
+  std::error_code test_start(const TestCaseInfo& info, RunKind kind = RunKind::Test) {
     return report_.on_test_start(info, kind);
   }
 
   std::error_code result(const TestCaseInfo& info, const CaseOutcome& outcome,
                          std::optional<std::chrono::nanoseconds> exec_time = std::nullopt,
-                         std::string output = {}, EntryKind kind = EntryKind::TestFn) {
+                         std::string output = {}, RunKind kind = RunKind::Test) {
     if (auto error = report_.on_result(info, kind, outcome, exec_time, output, tally_)) {
       return error;
     }
@@ -141,7 +141,7 @@ class RunDriver {
   // Start and result in one go, as a serial run calls them.
   std::error_code run(const TestCaseInfo& info, const CaseOutcome& outcome,
                       std::optional<std::chrono::nanoseconds> exec_time = std::nullopt,
-                      std::string output = {}, EntryKind kind = EntryKind::TestFn) {
+                      std::string output = {}, RunKind kind = RunKind::Test) {
     if (auto error = test_start(info, kind)) return error;
     return result(info, outcome, exec_time, std::move(output), kind);
   }

@@ -24,8 +24,8 @@ std::string test_label(const TestCaseInfo& info, std::size_t pad_to);
 
 // The label's name width for an entry: benchmark functions measured under
 // --bench line up their figures, every other name stays as it is.
-inline std::size_t label_width(EntryKind kind, std::size_t name_width) {
-  return kind == EntryKind::BenchFn ? name_width : 0;
+inline std::size_t label_width(RunKind kind, std::size_t name_width) {
+  return kind == RunKind::Benchmark ? name_width : 0;
 }
 
 // "<name>: <kind>\n".

@@ -629,10 +629,10 @@ void counted_bench(Bencher& bencher) {
   bencher.iter([] { return ++routine_runs; });
 }
 
-TEST(RunCase, ABenchmarkRunAsATestRunsItsRoutineOnce) {
+TEST(RunCase, ABenchmarkOutsideBenchModeRunsItsRoutineOnceAsATest) {
   TestEntry entry;
   entry.info.name = "bench_as_test";
-  entry.kind = EntryKind::BenchAsTest;
+  entry.kind = EntryKind::BenchFn;
   entry.bench_fn = counted_bench;
   routine_runs = 0;
   const Ran ran = run_one(entry);

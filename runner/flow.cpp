@@ -70,13 +70,13 @@ class FlushingSink final : public ReportSink {
                                std::optional<std::uint64_t> shuffle_seed) override {
     return flushed(report_->on_run_start(test_count, shuffle_seed));
   }
-  std::error_code on_test_start(const TestCaseInfo& info, EntryKind kind) override {
+  std::error_code on_test_start(const TestCaseInfo& info, RunKind kind) override {
     return flushed(report_->on_test_start(info, kind));
   }
   std::error_code on_timeout(const TestCaseInfo& info) override {
     return flushed(report_->on_timeout(info));
   }
-  std::error_code on_result(const TestCaseInfo& info, EntryKind kind, const CaseOutcome& outcome,
+  std::error_code on_result(const TestCaseInfo& info, RunKind kind, const CaseOutcome& outcome,
                             std::optional<std::chrono::nanoseconds> exec_time,
                             std::string_view output, const RunTally& tally) override {
     return flushed(report_->on_result(info, kind, outcome, exec_time, output, tally));
@@ -149,9 +149,7 @@ std::error_code open_log(const RunSettings& settings, std::optional<LogFile>& lo
   return LogFile::create(*settings.logfile, log);
 }
 
-std::string_view kind_text(EntryKind kind) {
-  return kind == EntryKind::TestFn ? "test" : "benchmark";
-}
+std::string_view kind_text(RunKind kind) { return kind == RunKind::Test ? "test" : "benchmark"; }
 
 // One run's state on the main thread: the report, the tally, the log, and
 // the tests' descriptors by id for the reports that come later.
@@ -273,7 +271,7 @@ std::error_code Run::run_benchmarks(const std::vector<NumberedEntry>& benchmarks
 // Takes the descriptor and the output over into the tally: captured output
 // can be hundreds of MiB, and copying it would double the run's memory.
 std::error_code Run::handle_result(FinishedCase& done) {
-  const EntryKind kind = by_id_[done.id]->entry.kind;
+  const RunKind kind = by_id_[done.id]->entry.kind;
   if (tally_.log_file != nullptr) {
     std::string line = log_result_text(done.info, done.outcome) + " " + done.info.name;
     if (done.exec_time) line += " <" + fixed_seconds(*done.exec_time, 3) + "s>";
@@ -377,7 +375,7 @@ std::error_code list_entries(const RunSettings& settings, std::span<const TestEn
   tally.log_file = log ? &*log : nullptr;
   if (std::error_code error = sink.on_discovery_start()) return error;
   for (const SelectedEntry& entry : select_entries(settings, entries)) {
-    if (entry.kind == EntryKind::TestFn) {
+    if (entry.kind == RunKind::Test) {
       ++tally.tests;
     } else {
       ++tally.benchmarks;
@@ -430,7 +428,7 @@ RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entr
   std::vector<NumberedEntry> benchmarks;
   tests.reserve(selected.size());
   for (std::size_t id = 0; id < selected.size(); ++id) {
-    auto& list = selected[id].kind == EntryKind::BenchFn ? benchmarks : tests;
+    auto& list = selected[id].kind == RunKind::Benchmark ? benchmarks : tests;
     list.push_back({id, selected[id]});
   }
   tally.filtered_out = entries.size() - selected.size();

@@ -121,7 +121,7 @@ class RecordingSink final : public ReportSink {
     return record("run_start " + std::to_string(test_count));
   }
 
-  std::error_code on_test_start(const TestCaseInfo& info, EntryKind /*kind*/) override {
+  std::error_code on_test_start(const TestCaseInfo& info, RunKind /*kind*/) override {
     return record("start " + info.name);
   }
 
@@ -130,7 +130,7 @@ class RecordingSink final : public ReportSink {
     return record("timeout " + info.name);
   }
 
-  std::error_code on_result(const TestCaseInfo& info, EntryKind /*kind*/,
+  std::error_code on_result(const TestCaseInfo& info, RunKind /*kind*/,
                             const CaseOutcome& /*outcome*/,
                             std::optional<std::chrono::nanoseconds> /*exec_time*/,
                             std::string_view /*output*/, const RunTally& tally) override {

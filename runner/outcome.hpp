@@ -12,13 +12,6 @@
 
 namespace runner {
 
-struct BenchFigures {
-  double median = 0;                // ns per iteration
-  double deviation = 0;             // largest minus smallest per-iteration time, ns
-  std::uint64_t mb_per_second = 0;  // 0 when no byte count was declared
-  double sum = 0;                   // sum of the per-iteration sample times, ns
-};
-
 enum class OutcomeKind { Ok, Failed, FailedWithMessage, Ignored, Benchmarked, TimeLimitExceeded };
 
 struct CaseOutcome {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runner/outcome.hpp"
+#include "runner/run_kind.hpp"
 #include "runner/runner.hpp"
 
 namespace runner {
@@ -75,9 +76,9 @@ class ReportSink {
                                        std::optional<std::uint64_t> shuffle_seed) = 0;
   // The entry kind tells the console reports which names to pad: a
   // benchmark function measured under --bench.
-  virtual std::error_code on_test_start(const TestCaseInfo& info, EntryKind kind) = 0;
+  virtual std::error_code on_test_start(const TestCaseInfo& info, RunKind kind) = 0;
   virtual std::error_code on_timeout(const TestCaseInfo& info) = 0;
-  virtual std::error_code on_result(const TestCaseInfo& info, EntryKind kind,
+  virtual std::error_code on_result(const TestCaseInfo& info, RunKind kind,
                                     const CaseOutcome& outcome,
                                     std::optional<std::chrono::nanoseconds> exec_time,
                                     std::string_view output, const RunTally& tally) = 0;

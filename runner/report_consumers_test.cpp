@@ -139,9 +139,9 @@ std::string rich_json_stream() {
   EXPECT_FALSE(report->on_run_start(results.size(), 18446744073709551615u));
   for (const bool show_output : {false, true}) {
     for (const Result& r : results) {
-      EXPECT_FALSE(report->on_test_start(r.info, EntryKind::TestFn));
+      EXPECT_FALSE(report->on_test_start(r.info, RunKind::Test));
       EXPECT_FALSE(report->on_timeout(r.info));
-      EXPECT_FALSE(report->on_result(r.info, EntryKind::TestFn, r.outcome, r.exec_time, r.output,
+      EXPECT_FALSE(report->on_result(r.info, RunKind::Test, r.outcome, r.exec_time, r.output,
                                      rich_tally(show_output)));
     }
   }
@@ -155,8 +155,7 @@ std::string rich_junit_document(bool show_output) {
   const RunTally tally = rich_tally(show_output);
   EXPECT_FALSE(report->on_run_start(tally.total, std::nullopt));
   for (const Result& r : rich_results()) {
-    EXPECT_FALSE(
-        report->on_result(r.info, EntryKind::TestFn, r.outcome, r.exec_time, r.output, tally));
+    EXPECT_FALSE(report->on_result(r.info, RunKind::Test, r.outcome, r.exec_time, r.output, tally));
   }
   EXPECT_FALSE(report->on_run_finish(tally).error);
   return out.all();
@@ -179,7 +178,7 @@ TEST(ReportConsumers, JsonReadsBackTheText) {
   RecordingOutput out;
   auto report = make_json_report(out);
   const TestCaseInfo info = test_info("a\tb\"c\x01");
-  EXPECT_FALSE(report->on_result(info, EntryKind::TestFn, CaseOutcome::failed_with("no \\ /\x7f"),
+  EXPECT_FALSE(report->on_result(info, RunKind::Test, CaseOutcome::failed_with("no \\ /\x7f"),
                                  milliseconds(1500), "caf\xC3\xA9 \xFF\x1b[0m\r\n", RunTally{}));
   const CheckResult result = check("json", out.all(), true);
   EXPECT_TRUE(result.passed) << result.err;
@@ -195,13 +194,13 @@ TEST(ReportConsumers, JunitReadsBackTheText) {
   auto report = make_junit_report(out);
   const RunTally tally = tally_of(3, 1, 1, 1);
   EXPECT_FALSE(report->on_run_start(3, std::nullopt));
-  EXPECT_FALSE(report->on_result(test_info("mod::r<&\"\x1b\t\r", TestKind::Unit), EntryKind::TestFn,
+  EXPECT_FALSE(report->on_result(test_info("mod::r<&\"\x1b\t\r", TestKind::Unit), RunKind::Test,
                                  CaseOutcome::failed_with("line 1\nsaid \"no\"\r\x01"),
                                  milliseconds(1500),
                                  "a]]>b<?c\n\nd\x1b[0m\r\ne\xEF\xBF\xBF<![CDATA[\n\xFF", tally));
-  EXPECT_FALSE(report->on_result(test_info("ok"), EntryKind::TestFn, CaseOutcome::ok(),
-                                 std::nullopt, "not shown", tally));
-  EXPECT_FALSE(report->on_result(ignored_info("skipped", "why"), EntryKind::TestFn,
+  EXPECT_FALSE(report->on_result(test_info("ok"), RunKind::Test, CaseOutcome::ok(), std::nullopt,
+                                 "not shown", tally));
+  EXPECT_FALSE(report->on_result(ignored_info("skipped", "why"), RunKind::Test,
                                  CaseOutcome::ignored(), std::nullopt, "", tally));
   EXPECT_FALSE(report->on_run_finish(tally).error);
 

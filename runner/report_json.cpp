@@ -139,7 +139,7 @@ class JsonReport final : public ReportSink {
     return write(line);
   }
 
-  std::error_code on_test_start(const TestCaseInfo& info, EntryKind /*kind*/) override {
+  std::error_code on_test_start(const TestCaseInfo& info, RunKind /*kind*/) override {
     return write(
         JsonLine(line_).word("type", "test").word("event", "started").text("name", info.name));
   }
@@ -149,8 +149,7 @@ class JsonReport final : public ReportSink {
         JsonLine(line_).word("type", "test").word("event", "timeout").text("name", info.name));
   }
 
-  std::error_code on_result(const TestCaseInfo& info, EntryKind /*kind*/,
-                            const CaseOutcome& outcome,
+  std::error_code on_result(const TestCaseInfo& info, RunKind /*kind*/, const CaseOutcome& outcome,
                             std::optional<std::chrono::nanoseconds> exec_time,
                             std::string_view output, const RunTally& tally) override {
     JsonLine line(line_);

@@ -84,13 +84,13 @@ TEST(JsonReport, RunOfPassingAndFailingTests) {
   RunTally tally = tally_of(2, 0, 0, 0);
 
   EXPECT_FALSE(report->on_run_start(2, std::nullopt));
-  EXPECT_FALSE(report->on_test_start(setup, EntryKind::TestFn));
-  EXPECT_FALSE(report->on_test_start(list, EntryKind::TestFn));
+  EXPECT_FALSE(report->on_test_start(setup, RunKind::Test));
+  EXPECT_FALSE(report->on_test_start(list, RunKind::Test));
   EXPECT_FALSE(report->on_timeout(list));
-  EXPECT_FALSE(report->on_result(setup, EntryKind::TestFn, CaseOutcome::ok(), std::nullopt,
-                                 "quiet\n", tally));
+  EXPECT_FALSE(
+      report->on_result(setup, RunKind::Test, CaseOutcome::ok(), std::nullopt, "quiet\n", tally));
   tally.passed = 1;
-  EXPECT_FALSE(report->on_result(list, EntryKind::TestFn, CaseOutcome::failed(), std::nullopt,
+  EXPECT_FALSE(report->on_result(list, RunKind::Test, CaseOutcome::failed(), std::nullopt,
                                  "exit code 1, expected 0\n", tally));
   tally.failed = 1;
   tally.filtered_out = 7;
@@ -237,8 +237,7 @@ TEST(JsonReport, ResultLines) {
     auto report = make_json_report(out);
     RunTally tally;
     tally.show_output = c.show_output;
-    EXPECT_FALSE(
-        report->on_result(c.info, EntryKind::TestFn, c.outcome, c.exec_time, c.output, tally))
+    EXPECT_FALSE(report->on_result(c.info, RunKind::Test, c.outcome, c.exec_time, c.output, tally))
         << c.label;
     ASSERT_EQ(out.writes.size(), 1u) << c.label;
     EXPECT_TRUE(same_bytes(out.writes[0], c.line + "\n")) << c.label;
@@ -250,8 +249,7 @@ TEST(JsonReport, LineAfterAHugeOneIsWhole) {
   auto report = make_json_report(out);
   const TestCaseInfo t = test_info("t");
   const std::string big(3 << 20, 'x');
-  EXPECT_FALSE(
-      report->on_result(t, EntryKind::TestFn, CaseOutcome::failed(), std::nullopt, big, {}));
+  EXPECT_FALSE(report->on_result(t, RunKind::Test, CaseOutcome::failed(), std::nullopt, big, {}));
   EXPECT_FALSE(report->on_timeout(t));
   const std::vector<std::string> lines = {
       R"({ "type": "test", "name": "t", "event": "failed", "stdout": ")" + big + "\" }",
@@ -272,9 +270,9 @@ TEST(JsonReport, WriteErrorsComeBack) {
   EXPECT_EQ(report->on_test_discovered(t, "test"), broken_pipe);
   EXPECT_EQ(report->on_discovery_finish({}), broken_pipe);
   EXPECT_EQ(report->on_run_start(1, std::nullopt), broken_pipe);
-  EXPECT_EQ(report->on_test_start(t, EntryKind::TestFn), broken_pipe);
+  EXPECT_EQ(report->on_test_start(t, RunKind::Test), broken_pipe);
   EXPECT_EQ(report->on_timeout(t), broken_pipe);
-  EXPECT_EQ(report->on_result(t, EntryKind::TestFn, CaseOutcome::ok(), std::nullopt, "", tally),
+  EXPECT_EQ(report->on_result(t, RunKind::Test, CaseOutcome::ok(), std::nullopt, "", tally),
             broken_pipe);
   const RunVerdict verdict = report->on_run_finish(tally);
   EXPECT_EQ(verdict.error, broken_pipe);

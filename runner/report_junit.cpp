@@ -177,12 +177,12 @@ class JunitReport final : public ReportSink {
     return out_.write(R"(<?xml version="1.0" encoding="UTF-8"?>)");
   }
 
-  std::error_code on_test_start(const TestCaseInfo&, EntryKind) override { return {}; }
+  std::error_code on_test_start(const TestCaseInfo&, RunKind) override { return {}; }
   std::error_code on_timeout(const TestCaseInfo&) override { return {}; }
 
   // show_output is a setting of the run: the tally says the same here as at
   // the end.
-  std::error_code on_result(const TestCaseInfo& info, EntryKind, const CaseOutcome& outcome,
+  std::error_code on_result(const TestCaseInfo& info, RunKind, const CaseOutcome& outcome,
                             std::optional<std::chrono::nanoseconds> exec_time,
                             std::string_view output, const RunTally& tally) override {
     if (outcome.kind == OutcomeKind::Ignored) return {};

@@ -44,9 +44,8 @@ std::string document_of(const std::vector<Result>& results, const RunTally& tall
   auto report = make_junit_report(out);
   EXPECT_FALSE(report->on_run_start(tally.total, std::nullopt));
   for (const Result& r : results) {
-    EXPECT_FALSE(report->on_test_start(r.info, EntryKind::TestFn));
-    EXPECT_FALSE(
-        report->on_result(r.info, EntryKind::TestFn, r.outcome, r.exec_time, r.output, tally));
+    EXPECT_FALSE(report->on_test_start(r.info, RunKind::Test));
+    EXPECT_FALSE(report->on_result(r.info, RunKind::Test, r.outcome, r.exec_time, r.output, tally));
   }
   const RunVerdict verdict = report->on_run_finish(tally);
   EXPECT_FALSE(verdict.error);
@@ -81,10 +80,10 @@ TEST(JunitReport, WritesNothingBeforeTheRunFinishes) {
   EXPECT_FALSE(report->on_discovery_finish({}));
   EXPECT_TRUE(out.writes.empty());
   EXPECT_FALSE(report->on_run_start(1, 7));
-  EXPECT_FALSE(report->on_test_start(t, EntryKind::TestFn));
+  EXPECT_FALSE(report->on_test_start(t, RunKind::Test));
   EXPECT_FALSE(report->on_timeout(t));
-  EXPECT_FALSE(report->on_result(t, EntryKind::TestFn, CaseOutcome::failed(), milliseconds(1),
-                                 "out\n", tally_of(1, 0, 0, 0)));
+  EXPECT_FALSE(report->on_result(t, RunKind::Test, CaseOutcome::failed(), milliseconds(1), "out\n",
+                                 tally_of(1, 0, 0, 0)));
   EXPECT_EQ(out.all(), kDeclaration);
 }
 
@@ -250,8 +249,8 @@ TEST(JunitReport, FinishingEmptiesTheList) {
   auto report = make_junit_report(out);
   const RunTally tally = tally_of(1, 1, 0, 0);
   EXPECT_FALSE(report->on_run_start(1, std::nullopt));
-  EXPECT_FALSE(report->on_result(test_info("t"), EntryKind::TestFn, CaseOutcome::ok(), std::nullopt,
-                                 "", tally));
+  EXPECT_FALSE(
+      report->on_result(test_info("t"), RunKind::Test, CaseOutcome::ok(), std::nullopt, "", tally));
   EXPECT_FALSE(report->on_run_finish(tally).error);
   out.writes.clear();
   EXPECT_FALSE(report->on_run_finish(tally).error);
@@ -266,8 +265,8 @@ TEST(JunitReport, WriteErrorsComeBack) {
   EXPECT_EQ(report->on_run_start(1, std::nullopt), broken_pipe);
 
   const RunTally tally = tally_of(1, 1, 0, 0);
-  EXPECT_FALSE(report->on_result(test_info("t"), EntryKind::TestFn, CaseOutcome::ok(), std::nullopt,
-                                 "", tally));
+  EXPECT_FALSE(
+      report->on_result(test_info("t"), RunKind::Test, CaseOutcome::ok(), std::nullopt, "", tally));
   const RunVerdict verdict = report->on_run_finish(tally);
   EXPECT_EQ(verdict.error, broken_pipe);
   EXPECT_FALSE(verdict.success);

@@ -36,7 +36,7 @@ class PrettyReport final : public ReportSink {
     return out_.write(console_text::run_start_line(test_count, shuffle_seed));
   }
 
-  std::error_code on_test_start(const TestCaseInfo& info, EntryKind kind) override {
+  std::error_code on_test_start(const TestCaseInfo& info, RunKind kind) override {
     // Several tests finish in any order, so their lines are written whole
     // when each result arrives.
     if (config_.multithreaded) return {};
@@ -47,7 +47,7 @@ class PrettyReport final : public ReportSink {
     return out_.write(console_text::timeout_line(info));
   }
 
-  std::error_code on_result(const TestCaseInfo& info, EntryKind kind, const CaseOutcome& outcome,
+  std::error_code on_result(const TestCaseInfo& info, RunKind kind, const CaseOutcome& outcome,
                             std::optional<std::chrono::nanoseconds> exec_time,
                             std::string_view /*output*/, const RunTally& /*tally*/) override {
     if (config_.multithreaded) {
@@ -84,7 +84,7 @@ class PrettyReport final : public ReportSink {
   }
 
  private:
-  std::string label(const TestCaseInfo& info, EntryKind kind) const {
+  std::string label(const TestCaseInfo& info, RunKind kind) const {
     return console_text::test_label(info, console_text::label_width(kind, config_.name_width));
   }
 

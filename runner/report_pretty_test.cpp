@@ -6,15 +6,15 @@
 
 #include "runner/console_report_testing.hpp"
 #include "runner/console_reports.hpp"
-#include "runner/golden_names_testing.hpp"
 #include "runner/number_forms.hpp"
+#include "tests/golden_names.hpp"
 
 namespace runner {
 namespace {
 
+using golden::kScenarioNames;
 using std::chrono::milliseconds;
 using testing::ignored_info;
-using testing::kGoldenScenarios;
 using testing::RecordingOutput;
 using testing::RunDriver;
 using testing::test_info;
@@ -184,16 +184,17 @@ TEST(PrettyReport, OnlyMeasuredBenchmarksArePaddedToTheNameWidth) {
   const std::string bench_line = "{cyan:bench}:       1,005.50 ns/iter (+/- 12.00) = 300 MB/s\n";
   const struct {
     std::string name;
-    EntryKind kind;
+    RunKind kind;
     CaseOutcome outcome;
     std::string line;
   } cases[] = {
-      {"bench_fast", EntryKind::BenchFn, CaseOutcome::benchmarked(figures),
+      {"bench_fast", RunKind::Benchmark, CaseOutcome::benchmarked(figures),
        "test bench_fast         ... " + bench_line},
-      {"a_name_longer_than_width", EntryKind::BenchFn, CaseOutcome::benchmarked(figures),
+      {"a_name_longer_than_width", RunKind::Benchmark, CaseOutcome::benchmarked(figures),
        "test a_name_longer_than_width ... " + bench_line},
-      {"bench_fast", EntryKind::BenchAsTest, CaseOutcome::ok(), "test bench_fast ... {green:ok}\n"},
-      {"plain_test", EntryKind::TestFn, CaseOutcome::ok(), "test plain_test ... {green:ok}\n"},
+      {"bench_fast", RunKind::BenchmarkAsTest, CaseOutcome::ok(),
+       "test bench_fast ... {green:ok}\n"},
+      {"plain_test", RunKind::Test, CaseOutcome::ok(), "test plain_test ... {green:ok}\n"},
   };
   for (const bool multithreaded : {false, true}) {
     for (const auto& c : cases) {
@@ -334,8 +335,7 @@ TEST(PrettyReport, ShowOutputListsSuccessesBeforeFailures) {
   PrettyFixture pretty(threads(true));
   ASSERT_FALSE(pretty.run.start(9));
   // Completion order differs from name order.
-  const std::vector<std::string> completion_order(kGoldenScenarios.rbegin(),
-                                                  kGoldenScenarios.rend());
+  const std::vector<std::string> completion_order(kScenarioNames.rbegin(), kScenarioNames.rend());
   for (const auto& name : completion_order) {
     ASSERT_FALSE(pretty.run.result(test_info(name), CaseOutcome::ok()));
   }
@@ -377,7 +377,7 @@ TEST(PrettyReport, MeasuredBenchmarksCountInSummary) {
   ASSERT_FALSE(pretty.run.start(2));
   ASSERT_FALSE(pretty.run.run(test_info("a"), CaseOutcome::ok()));
   ASSERT_FALSE(pretty.run.run(test_info("b"), CaseOutcome::benchmarked(figures), std::nullopt,
-                              "dropped", EntryKind::BenchFn));
+                              "dropped", RunKind::Benchmark));
   ASSERT_TRUE(pretty.run.finish(milliseconds(10)).success);
   EXPECT_EQ(pretty.out.text(),
             "\nrunning 2 tests\n"
@@ -439,13 +439,13 @@ TEST(PrettyReport, ListingOfTheSuite) {
   PrettyFixture pretty;
   DiscoveryTally tally;
   ASSERT_FALSE(pretty.report->on_discovery_start());
-  for (const auto& name : kGoldenScenarios) {
+  for (const auto& name : kScenarioNames) {
     ASSERT_FALSE(pretty.report->on_test_discovered(test_info(name), "test"));
     ++tally.tests;
   }
   ASSERT_FALSE(pretty.report->on_discovery_finish(tally));
   std::string expected;
-  for (const auto& name : kGoldenScenarios) expected += name + ": test\n";
+  for (const auto& name : kScenarioNames) expected += name + ": test\n";
   expected += "\n9 tests, 0 benchmarks\n";
   EXPECT_EQ(pretty.out.text(), expected);
 }
@@ -496,7 +496,7 @@ std::error_code drive_full_run(ReportSink& report, RunVerdict& verdict) {
   if (auto e = run.run(test_info("d"), CaseOutcome::time_limit_exceeded(), milliseconds(3000)))
     return e;
   if (auto e = run.run(test_info("e"), CaseOutcome::benchmarked(figures), std::nullopt, "",
-                       EntryKind::BenchFn))
+                       RunKind::Benchmark))
     return e;
   run.tally().show_output = true;
   verdict = run.finish(milliseconds(5));

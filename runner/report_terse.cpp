@@ -30,10 +30,10 @@ class TerseReport final : public ReportSink {
     return out_.write(console_text::run_start_line(test_count, shuffle_seed));
   }
 
-  std::error_code on_test_start(const TestCaseInfo& info, EntryKind kind) override {
+  std::error_code on_test_start(const TestCaseInfo& info, RunKind kind) override {
     // Only a measured benchmark gets a line of its own; everything else is a
     // character or a failure line written with its result.
-    if (config_.multithreaded || kind != EntryKind::BenchFn) return {};
+    if (config_.multithreaded || kind != RunKind::Benchmark) return {};
     return out_.write(label(info, kind));
   }
 
@@ -41,7 +41,7 @@ class TerseReport final : public ReportSink {
     return out_.write(console_text::timeout_line(info));
   }
 
-  std::error_code on_result(const TestCaseInfo& info, EntryKind kind, const CaseOutcome& outcome,
+  std::error_code on_result(const TestCaseInfo& info, RunKind kind, const CaseOutcome& outcome,
                             std::optional<std::chrono::nanoseconds> /*exec_time*/,
                             std::string_view /*output*/, const RunTally& /*tally*/) override {
     switch (outcome.kind) {
@@ -80,7 +80,7 @@ class TerseReport final : public ReportSink {
   }
 
  private:
-  std::string label(const TestCaseInfo& info, EntryKind kind) const {
+  std::string label(const TestCaseInfo& info, RunKind kind) const {
     return console_text::test_label(info, console_text::label_width(kind, config_.name_width));
   }
 

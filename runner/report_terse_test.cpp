@@ -117,7 +117,7 @@ TEST(TerseReport, FailureLineIsNeverPaddedAndHasNoMode) {
   TestCaseInfo info = test_info("panics");
   info.should_panic.kind = ShouldPanicKind::Yes;
   ASSERT_FALSE(
-      terse.run.run(info, CaseOutcome::failed(), std::nullopt, "", EntryKind::BenchAsTest));
+      terse.run.run(info, CaseOutcome::failed(), std::nullopt, "", RunKind::BenchmarkAsTest));
   EXPECT_EQ(terse.out.text(), "panics --- {red:FAILED}\n");
 }
 
@@ -194,10 +194,10 @@ TEST(TerseReport, MeasuredBenchmarkGetsAPaddedLineAndLeavesCountersAlone) {
     TerseFixture terse(threads(multithreaded, 12));
     ASSERT_FALSE(terse.run.start(4));
     ASSERT_FALSE(terse.run.run(test_info("a"), CaseOutcome::ok()));
-    ASSERT_FALSE(
-        terse.run.run(test_info("b"), CaseOutcome::ok(), std::nullopt, "", EntryKind::BenchAsTest));
+    ASSERT_FALSE(terse.run.run(test_info("b"), CaseOutcome::ok(), std::nullopt, "",
+                               RunKind::BenchmarkAsTest));
     ASSERT_FALSE(terse.run.run(test_info("bench_x"), CaseOutcome::benchmarked(figures),
-                               milliseconds(5), "", EntryKind::BenchFn));
+                               milliseconds(5), "", RunKind::Benchmark));
     ASSERT_FALSE(terse.run.run(test_info("c"), CaseOutcome::failed()));
     EXPECT_EQ(terse.out.text(),
               "\nrunning 4 tests\n"
@@ -212,7 +212,7 @@ TEST(TerseReport, MeasuredBenchmarkGetsAPaddedLineAndLeavesCountersAlone) {
 TEST(TerseReport, SerialRunWritesNothingAtTestStart) {
   TerseFixture terse(threads(false));
   ASSERT_FALSE(terse.run.test_start(test_info("a")));
-  ASSERT_FALSE(terse.run.test_start(test_info("b"), EntryKind::BenchAsTest));
+  ASSERT_FALSE(terse.run.test_start(test_info("b"), RunKind::BenchmarkAsTest));
   EXPECT_EQ(terse.out.text(), "");
 }
 
@@ -291,7 +291,7 @@ std::error_code drive_full_run(ReportSink& report, RunVerdict& verdict) {
   if (auto e = report.on_timeout(test_info("f"))) return e;
   if (auto e = run.run(test_info("f"), CaseOutcome::failed(), std::nullopt, "out")) return e;
   if (auto e = run.run(test_info("e"), CaseOutcome::benchmarked(figures), std::nullopt, "",
-                       EntryKind::BenchFn))
+                       RunKind::Benchmark))
     return e;
   run.tally().show_output = true;
   verdict = run.finish(milliseconds(5));

@@ -74,7 +74,8 @@ std::vector<SelectedEntry> select_entries(const RunSettings& settings,
   for (const TestEntry& entry : entries) {
     if (!keeps(settings, entry)) continue;
     const bool ignore = settings.ignored_mode == IgnoredMode::Normal && entry.info.ignore;
-    selected.push_back({&entry, ignore, entry.kind});
+    selected.push_back(
+        {&entry, ignore, entry.kind == EntryKind::BenchFn ? RunKind::Benchmark : RunKind::Test});
   }
   return selected;
 }
@@ -89,7 +90,7 @@ const TestEntry& effective_entry(const SelectedEntry& selected,
 
 void convert_benchmarks(std::vector<SelectedEntry>& entries) {
   for (SelectedEntry& entry : entries) {
-    if (entry.kind == EntryKind::BenchFn) entry.kind = EntryKind::BenchAsTest;
+    if (entry.kind == RunKind::Benchmark) entry.kind = RunKind::BenchmarkAsTest;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "runner/run_kind.hpp"
 #include "runner/runner.hpp"
 #include "runner/settings.hpp"
 
@@ -21,8 +22,8 @@ namespace runner {
 // differently from the table.
 struct SelectedEntry {
   const TestEntry* entry = nullptr;
-  bool ignore = false;                 // the ignore flag once the ignored mode is applied
-  EntryKind kind = EntryKind::TestFn;  // the kind once benchmarks are converted
+  bool ignore = false;           // the ignore flag once the ignored mode is applied
+  RunKind kind = RunKind::Test;  // changes when benchmarks are converted
 
   const TestCaseInfo& info() const { return entry->info; }
 };

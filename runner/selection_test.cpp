@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "runner/golden_names_testing.hpp"
+#include "tests/golden_names.hpp"
 
 namespace runner {
 namespace {
 
 using Names = std::vector<std::string>;
-using testing::kGoldenScenarios;
+using golden::kScenarioNames;
 
 TestEntry scenario(const std::string& name) {
   TestEntry entry;
@@ -25,8 +25,8 @@ TestEntry scenario(const std::string& name) {
 
 std::vector<TestEntry> scenario_table() {
   std::vector<TestEntry> table;
-  table.reserve(kGoldenScenarios.size());
-  for (const std::string& name : kGoldenScenarios) table.push_back(scenario(name));
+  table.reserve(kScenarioNames.size());
+  for (const std::string& name : kScenarioNames) table.push_back(scenario(name));
   return table;
 }
 
@@ -54,7 +54,7 @@ struct SelectionCase {
 
 TEST(SelectEntries, ScenarioTable) {
   const SelectionCase cases[] = {
-      {"no filter, no skip", {}, {}, false, IgnoredMode::Normal, false, kGoldenScenarios},
+      {"no filter, no skip", {}, {}, false, IgnoredMode::Normal, false, kScenarioNames},
       {"substring filter",
        {"deliver"},
        {},
@@ -92,7 +92,7 @@ TEST(SelectEntries, ScenarioTable) {
        false,
        {"golden_stop_nonexistent"}},
       {"skip wins over filter", {"golden_setup"}, {"setup"}, false, IgnoredMode::Normal, false, {}},
-      {"skip under --exact", {}, {"all"}, true, IgnoredMode::Normal, false, kGoldenScenarios},
+      {"skip under --exact", {}, {"all"}, true, IgnoredMode::Normal, false, kScenarioNames},
       {"whole-name skip under --exact",
        {},
        {"golden_stop_all", "golden_setup"},
@@ -103,11 +103,11 @@ TEST(SelectEntries, ScenarioTable) {
         "golden_list_empty", "golden_session_resume_empty", "golden_stop_nonexistent",
         "golden_unknown_cmd"}},
       {"case matters", {"DELIVER"}, {}, false, IgnoredMode::Normal, false, {}},
-      {"empty filter", {""}, {}, false, IgnoredMode::Normal, false, kGoldenScenarios},
+      {"empty filter", {""}, {}, false, IgnoredMode::Normal, false, kScenarioNames},
       {"empty skip", {}, {""}, false, IgnoredMode::Normal, false, {}},
       {"--ignored", {}, {}, false, IgnoredMode::Only, false, {}},
-      {"--include-ignored", {}, {}, false, IgnoredMode::Include, false, kGoldenScenarios},
-      {"--exclude-should-panic", {}, {}, false, IgnoredMode::Normal, true, kGoldenScenarios},
+      {"--include-ignored", {}, {}, false, IgnoredMode::Include, false, kScenarioNames},
+      {"--exclude-should-panic", {}, {}, false, IgnoredMode::Normal, true, kScenarioNames},
   };
   for (const SelectionCase& c : cases) {
     RunSettings settings;
@@ -119,8 +119,7 @@ TEST(SelectEntries, ScenarioTable) {
     const std::vector<TestEntry> table = scenario_table();
     const std::vector<SelectedEntry> selected = select_entries(settings, table);
     EXPECT_EQ(names_of(selected), c.expected) << c.label;
-    EXPECT_EQ(table.size() - selected.size(), kGoldenScenarios.size() - c.expected.size())
-        << c.label;
+    EXPECT_EQ(table.size() - selected.size(), kScenarioNames.size() - c.expected.size()) << c.label;
     for (const SelectedEntry& entry : selected) EXPECT_FALSE(entry.ignore) << c.label;
   }
 }
@@ -128,12 +127,12 @@ TEST(SelectEntries, ScenarioTable) {
 TEST(SelectEntries, FilteredOutCounts) {
   RunSettings deliver;
   deliver.filters = {"deliver"};
-  EXPECT_EQ(kGoldenScenarios.size() - select_entries(deliver, scenario_table()).size(), 7u);
+  EXPECT_EQ(kScenarioNames.size() - select_entries(deliver, scenario_table()).size(), 7u);
   deliver.exact = true;
-  EXPECT_EQ(kGoldenScenarios.size() - select_entries(deliver, scenario_table()).size(), 9u);
+  EXPECT_EQ(kScenarioNames.size() - select_entries(deliver, scenario_table()).size(), 9u);
   RunSettings only_ignored;
   only_ignored.ignored_mode = IgnoredMode::Only;
-  EXPECT_EQ(kGoldenScenarios.size() - select_entries(only_ignored, scenario_table()).size(), 9u);
+  EXPECT_EQ(kScenarioNames.size() - select_entries(only_ignored, scenario_table()).size(), 9u);
 }
 
 // A small table with ignored tests, should-panic tests and a benchmark.
@@ -227,15 +226,15 @@ TEST(SelectEntries, KeepsEverythingButTheIgnoreFlag) {
 }
 
 TEST(ConvertBenchmarks, TurnsOnlyBenchmarkFunctionsIntoTests) {
-  std::vector<TestEntry> table = {scenario("test"), scenario("bench"), scenario("bench_as_test")};
+  std::vector<TestEntry> table = {scenario("test"), scenario("bench"), scenario("bench_too")};
   table[1].kind = EntryKind::BenchFn;
-  table[2].kind = EntryKind::BenchAsTest;
+  table[2].kind = EntryKind::BenchFn;
   std::vector<SelectedEntry> entries = select_entries(RunSettings{}, table);
   convert_benchmarks(entries);
-  EXPECT_EQ(entries[0].kind, EntryKind::TestFn);
-  EXPECT_EQ(entries[1].kind, EntryKind::BenchAsTest);
-  EXPECT_EQ(entries[2].kind, EntryKind::BenchAsTest);
-  EXPECT_EQ(names_of(entries), (Names{"test", "bench", "bench_as_test"}));
+  EXPECT_EQ(entries[0].kind, RunKind::Test);
+  EXPECT_EQ(entries[1].kind, RunKind::BenchmarkAsTest);
+  EXPECT_EQ(entries[2].kind, RunKind::BenchmarkAsTest);
+  EXPECT_EQ(names_of(entries), (Names{"test", "bench", "bench_too"}));
   EXPECT_EQ(table[1].kind, EntryKind::BenchFn);
 }
 
@@ -307,7 +306,8 @@ TEST(NanosecondsSinceEpoch, CountsFrom1970) {
 std::vector<NumberedEntry> numbered(const std::vector<TestEntry>& table) {
   std::vector<NumberedEntry> tests;
   tests.reserve(table.size());
-  for (const TestEntry& entry : table) tests.push_back({tests.size(), {&entry, false, entry.kind}});
+  for (const TestEntry& entry : table)
+    tests.push_back({tests.size(), {&entry, false, RunKind::Test}});
   return tests;
 }
 
@@ -348,8 +348,8 @@ TEST(ShuffleEntries, IdsTravelWithTheirEntries) {
   std::vector<NumberedEntry> tests = numbered_scenarios();
   shuffle_entries(1, tests);
   for (const NumberedEntry& test : tests) {
-    ASSERT_LT(test.id, kGoldenScenarios.size());
-    EXPECT_EQ(test.entry.info().name, kGoldenScenarios[test.id]);
+    ASSERT_LT(test.id, kScenarioNames.size());
+    EXPECT_EQ(test.entry.info().name, kScenarioNames[test.id]);
   }
 }
 
@@ -374,7 +374,7 @@ TEST(ShuffleEntries, IsAPermutationOfALongList) {
 TEST(ShuffleEntries, OneEntryIsNeverMoved) {
   for (std::uint64_t seed : {0ULL, 1ULL, 99ULL}) {
     const TestEntry entry = scenario("golden_setup");
-    std::vector<NumberedEntry> tests = {{5, {&entry, false, entry.kind}}};
+    std::vector<NumberedEntry> tests = {{5, {&entry, false, RunKind::Test}}};
     shuffle_entries(seed, tests);
     ASSERT_EQ(tests.size(), 1u);
     EXPECT_EQ(tests[0].id, 5u);

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <optional>
 
-#include "runner/platform/process.hpp"
-#include "runner/platform/temp_dir.hpp"
+#include "tests/platform/process.hpp"
+#include "tests/platform/temp_dir.hpp"
 
 #ifndef VESK_STANDIN
 #error "VESK_STANDIN must name the built stand-in"
@@ -17,12 +17,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using runner::platform::ProcessResult;
+using golden::platform::ProcessResult;
 
 class StandIn : public ::testing::Test {
  protected:
-  StandIn() { EXPECT_FALSE(runner::platform::make_temp_dir("standin-test-", home_)); }
-  ~StandIn() override { runner::platform::remove_tree(home_); }
+  StandIn() { EXPECT_FALSE(golden::platform::make_temp_dir("standin-test-", home_)); }
+  ~StandIn() override { golden::platform::remove_tree(home_); }
 
   // Runs the stand-in with the home's variables; `kiv_home` false leaves
   // KIV_HOME to the inherited environment (which the test clears).
@@ -30,14 +30,14 @@ class StandIn : public ::testing::Test {
     std::vector<std::pair<std::string, std::string>> env = {{"HOME", home_}};
     if (kiv_home) env.emplace_back("KIV_HOME", kiv());
     ProcessResult result;
-    EXPECT_FALSE(runner::platform::run_process({VESK_STANDIN, std::move(args), env}, result));
+    EXPECT_FALSE(golden::platform::run_process({VESK_STANDIN, std::move(args), env}, result));
     return result;
   }
 
   // Runs the stand-in through sh, to give it standard input.
   ProcessResult vesk_with_input(const std::string& input, const std::string& args) {
     ProcessResult result;
-    EXPECT_FALSE(runner::platform::run_process(
+    EXPECT_FALSE(golden::platform::run_process(
         {"sh",
          {"-c", "printf '%s' \"$1\" | \"$0\" " + args, VESK_STANDIN, input},
          {{"HOME", home_}, {"KIV_HOME", kiv()}}},

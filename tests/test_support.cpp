@@ -8,8 +8,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "runner/platform/temp_dir.hpp"
 #include "runner/runner.hpp"
+#include "tests/platform/temp_dir.hpp"
 
 namespace test_support {
 namespace fs = std::filesystem;
@@ -33,7 +33,7 @@ ScopedEnv::~ScopedEnv() {
 
 TempTree::TempTree() {
   std::string made;
-  const std::error_code error = runner::platform::make_temp_dir("vesk-test-", made);
+  const std::error_code error = golden::platform::make_temp_dir("vesk-test-", made);
   if (error) throw std::system_error(error, "cannot make a temporary directory");
   path_ = made;
 }
@@ -48,7 +48,7 @@ TempTree::~TempTree() {
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
   }
-  runner::platform::remove_tree(path_.native());
+  golden::platform::remove_tree(path_.native());
 }
 
 FreshTmpdir::FreshTmpdir() : tree_(), env_("TMPDIR", tree_.path().native()) {}

@@ -11,8 +11,8 @@
 
 #include "runner/io_error.hpp"
 #include "runner/platform/files.hpp"
-#include "runner/platform/temp_dir.hpp"
 #include "runner/text.hpp"
+#include "tests/platform/temp_dir.hpp"
 
 #ifndef GOLDEN_VESK_PROJECT_DIR
 #error "GOLDEN_VESK_PROJECT_DIR must name the project's root directory"
@@ -99,7 +99,7 @@ class LiveHomes {
     const std::lock_guard lock(mutex_);
     if (closed_) return std::make_error_code(std::errc::operation_canceled);
     paths_.reserve(paths_.size() + 1);  // so that listing it cannot fail below
-    if (auto error = runner::platform::make_temp_dir("vesk-home-", path)) return error;
+    if (auto error = golden::platform::make_temp_dir("vesk-home-", path)) return error;
     paths_.push_back(path);
     return {};
   }
@@ -114,7 +114,7 @@ class LiveHomes {
   void remove_all() noexcept {
     mutex_.lock();
     closed_ = true;
-    for (const std::string& path : paths_) runner::platform::remove_tree(path);
+    for (const std::string& path : paths_) golden::platform::remove_tree(path);
   }
 
  private:
@@ -132,7 +132,7 @@ LiveHomes& live_homes() {
 // What a run cut short must not leave behind: the tools still running, and
 // then their homes.
 void release_everything() {
-  runner::platform::end_running_children();
+  golden::platform::end_running_children();
   live_homes().remove_all();
 }
 
@@ -280,7 +280,7 @@ IsolatedHome::~IsolatedHome() { release(); }
 
 void IsolatedHome::release() noexcept {
   if (path_.empty()) return;
-  runner::platform::remove_tree(path_.native());
+  golden::platform::remove_tree(path_.native());
   live_homes().forget(path_.native());
 }
 
@@ -399,7 +399,7 @@ std::string stderr_text(const CommandResult& result) {
 
 CommandResult run(const Command& command, std::string_view start_message, SourceLocation where) {
   CommandResult result;
-  if (const auto error = runner::platform::run_process(command.request(), result)) {
+  if (const auto error = golden::platform::run_process(command.request(), result)) {
     runner::fail(std::string(start_message) + ": " + runner::io_error_detail(error), where);
   }
   return result;
@@ -409,7 +409,7 @@ void run_ignoring_result(const Command& command) {
   CommandResult result;
   // Whether it started, how it ended and what it wrote are all of no
   // interest to the caller.
-  (void)runner::platform::run_process(command.request(), result);
+  (void)golden::platform::run_process(command.request(), result);
 }
 
 void check_exit_code(const CommandResult& result, std::string_view case_name,

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <variant>
 
-#include "runner/platform/process.hpp"
 #include "runner/runner.hpp"
+#include "tests/platform/process.hpp"
 
 namespace golden {
 
@@ -68,14 +68,14 @@ IsolatedHome isolated_home(SourceLocation where = SourceLocation::current());
 // A program, its arguments and the variables added to its environment.
 class Command {
  public:
-  explicit Command(runner::platform::ProcessRequest request) : request_(std::move(request)) {}
+  explicit Command(golden::platform::ProcessRequest request) : request_(std::move(request)) {}
 
   Command& arg(std::string_view arg);
   Command& args(std::initializer_list<std::string_view> args);
-  const runner::platform::ProcessRequest& request() const { return request_; }
+  const golden::platform::ProcessRequest& request() const { return request_; }
 
  private:
-  runner::platform::ProcessRequest request_;
+  golden::platform::ProcessRequest request_;
 };
 
 // The tool path (VESK_BINARY when set and valid UTF-8, read anew each time,
@@ -89,7 +89,7 @@ Command pipeline_command(const IsolatedHome& home, std::string_view echo_text,
 
 // Exit code (-1 for a child ended by a signal), standard output, standard
 // error.
-using CommandResult = runner::platform::ProcessResult;
+using CommandResult = golden::platform::ProcessResult;
 
 // Standard error decoded as UTF-8, each invalid sequence one U+FFFD.
 std::string stderr_text(const CommandResult& result);

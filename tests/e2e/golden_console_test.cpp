@@ -17,14 +17,14 @@
 #include <thread>
 #include <vector>
 
-#include "runner/golden_names_testing.hpp"
 #include "tests/e2e/masking.hpp"
 #include "tests/e2e/suites.hpp"
+#include "tests/golden_names.hpp"
 
 namespace e2e {
 namespace {
 
-using runner::testing::kGoldenScenarios;
+using golden::kScenarioNames;
 
 // Each line followed by a line feed.
 std::string text_of(const std::vector<std::string>& lines) {
@@ -69,11 +69,11 @@ TEST(GoldenConsole, PassingRunsAgainstTheStandIn) {
       {"pretty, one thread",
        {"--test-threads", "1"},
        {},
-       run_start(9) + pretty_lines(kGoldenScenarios) + passing_summary(9, 0)},
+       run_start(9) + pretty_lines(kScenarioNames) + passing_summary(9, 0)},
       {"pretty, one thread, worker stacks of 64 KiB",
        {"--test-threads", "1"},
        {{"THREAD_MIN_STACK", "65536"}},
-       run_start(9) + pretty_lines(kGoldenScenarios) + passing_summary(9, 0)},
+       run_start(9) + pretty_lines(kScenarioNames) + passing_summary(9, 0)},
       {"terse, one thread",
        {"--test-threads", "1", "--format", "terse"},
        {},
@@ -113,7 +113,7 @@ TEST(GoldenConsole, ParallelPrettyRunWritesEveryResultLineWhole) {
   std::vector<std::string> results =
       lines_of(out.substr(head.size(), out.size() - head.size() - tail.size()));
   std::sort(results.begin(), results.end());
-  EXPECT_EQ(results, lines_of(pretty_lines(kGoldenScenarios)));
+  EXPECT_EQ(results, lines_of(pretty_lines(kScenarioNames)));
 }
 
 TEST(GoldenConsole, SeedOneStartsTheScenariosInItsOrder) {
@@ -145,7 +145,7 @@ TEST(GoldenConsole, SeedOneStartsTheScenariosInItsOrder) {
 
 TEST(GoldenConsole, ListingsShowTheNineInTableOrder) {
   std::string names;
-  for (const std::string& name : kGoldenScenarios) names += name + ": test\n";
+  for (const std::string& name : kScenarioNames) names += name + ": test\n";
   const std::string pretty = names + "\n9 tests, 0 benchmarks\n";
   const std::vector<RunCase> cases = {
       {"pretty", {"--list"}, {}, pretty},
@@ -375,7 +375,14 @@ class LingeringTool {
     EXPECT_TRUE(std::filesystem::is_empty(tmpdir_)) << tmpdir_;
     std::istringstream pids(read_file(pids_file()));
     int count = 0;
-    for (int pid = 0; pids >> pid; ++count) EXPECT_TRUE(is_gone(pid)) << "process " << pid;
+    // The tool's own process has ended before the suite ends; the one it
+    // started was sent SIGKILL with it and may take a moment to go.
+    for (int pid = 0; pids >> pid; ++count) {
+      for (int i = 0; i < 500 && !is_gone(pid); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_TRUE(is_gone(pid)) << "process " << pid;
+    }
     EXPECT_EQ(count, 2);
   }
 

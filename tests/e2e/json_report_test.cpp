@@ -139,7 +139,7 @@ TEST(JsonStream, GoldenListingNamesEachScenarioWhereItsFunctionStands) {
       read_file(std::filesystem::path(E2E_SOURCE_DIR).parent_path() / "golden_vesk.cpp");
   std::string expected = R"({ "type": "suite", "event": "discovery" })"
                          "\n";
-  for (const std::string& name : kGoldenScenarios) {
+  for (const std::string& name : kScenarioNames) {
     const Position at = position_in_source(source, name);
     expected += R"({ "type": "test", "event": "discovered", "name": ")" + name +
                 R"(", "ignore": false, "ignore_message": "", )"
@@ -170,7 +170,7 @@ TEST(JsonStream, GoldenListingWithoutMatchWritesOnlyTheFrame) {
 std::string golden_run_stream() {
   std::string expected = R"({ "type": "suite", "event": "started", "test_count": 9 })"
                          "\n";
-  for (const std::string& name : kGoldenScenarios) {
+  for (const std::string& name : kScenarioNames) {
     expected += test_started(name) + R"({ "type": "test", "name": ")" + name +
                 R"(", "event": "ok" })" + "\n";
   }

@@ -64,7 +64,7 @@ ProgramResult run_junit(const std::string& suite, std::vector<std::string> argum
 
 TEST(JunitDocument, GoldenPassingRunIsOneLineOfNineTestCases) {
   std::string expected = kDeclaration + testsuite(0, 9, 0);
-  for (const std::string& name : kGoldenScenarios) {
+  for (const std::string& name : kScenarioNames) {
     expected += R"(<testcase classname="integration" name=")" + name + R"(" time="0"/>)";
   }
   expected += kClosing;

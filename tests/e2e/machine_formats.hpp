@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "runner/golden_names_testing.hpp"
 #include "tests/e2e/run_program.hpp"
+#include "tests/golden_names.hpp"
 
 namespace e2e {
 
 using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-using runner::testing::kGoldenScenarios;
+using golden::kScenarioNames;
 
 // Runs `program` with experimental options unlocked and "--format <format>"
 // before `arguments`. Every variable that changes what the runner or the

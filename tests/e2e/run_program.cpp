@@ -83,10 +83,15 @@ class SpawnAttributes {
 
   // An ignored signal stays ignored across exec: reset SIGPIPE, so that how
   // the program meets a closed pipe is its own doing.
-  void default_sigpipe() {
+  // SIGPIPE, and the signals a terminal or a shell sends, at their default
+  // action: a test run from a background job would otherwise pass on an
+  // ignored SIGINT.
+  void default_signals() {
     sigset_t signals;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGPIPE);
+    for (const int signal_number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) {
+      sigaddset(&signals, signal_number);
+    }
     if (const int error = ::posix_spawnattr_setsigdefault(&attributes_, &signals)) {
       throw_os_error(error, "posix_spawnattr_setsigdefault");
     }
@@ -192,7 +197,7 @@ ProgramResult run_program(const ProgramCall& call,
       break;
   }
   SpawnAttributes attributes;
-  attributes.default_sigpipe();
+  attributes.default_signals();
 
   std::vector<std::string> argument_texts{call.name.value_or(call.path)};
   argument_texts.insert(argument_texts.end(), call.arguments.begin(), call.arguments.end());

@@ -36,7 +36,8 @@ struct ProgramResult {
 };
 
 // Runs the program to its end with an empty standard input and with
-// SIGPIPE at its default action, whatever this process does with it. Throws
+// SIGPIPE, SIGINT, SIGTERM and SIGHUP at their default actions, whatever
+// this process does with them. Throws
 // std::system_error when it cannot be started or its output cannot be read.
 // `while_running`, when given, runs on a thread of its own once the program
 // has started, with its process id, while its output is read, and is joined

@@ -16,9 +16,11 @@
 
 namespace {
 
+using runner::bench;
 using runner::Bencher;
-using runner::ShouldPanicKind;
-using runner::SourceLocation;
+using runner::ignored;
+using runner::should_panic;
+using runner::test;
 using runner::TestCaseInfo;
 using runner::TestEntry;
 using runner::TestKind;
@@ -147,41 +149,6 @@ void quit_lingers() {
   std::this_thread::sleep_for(std::chrono::minutes(1));
 }
 
-// A test function's row.
-template <auto Body>
-TestEntry test(std::string name, SourceLocation where = SourceLocation::current()) {
-  TestEntry entry;
-  entry.info.name = std::move(name);
-  entry.info.source_path = where.file;
-  entry.info.start_line = where.line;
-  entry.info.start_col = where.column;
-  entry.info.end_line = where.line;
-  entry.info.end_col = where.column + static_cast<std::uint32_t>(entry.info.name.size());
-  entry.info.test_kind = TestKind::Unit;
-  entry.test_fn = runner::test_entry<Body>;
-  return entry;
-}
-
-TestEntry bench(std::string name, runner::BenchFn body,
-                SourceLocation where = SourceLocation::current()) {
-  TestEntry entry = test<pass_plain>(std::move(name), where);
-  entry.kind = runner::EntryKind::BenchFn;
-  entry.test_fn = nullptr;
-  entry.bench_fn = body;
-  return entry;
-}
-
-TestEntry ignored(TestEntry entry, std::optional<std::string> message) {
-  entry.info.ignore = true;
-  entry.info.ignore_message = std::move(message);
-  return entry;
-}
-
-TestEntry should_panic(TestEntry entry, ShouldPanicKind kind, std::string text = {}) {
-  entry.info.should_panic = {kind, std::move(text)};
-  return entry;
-}
-
 TestEntry with(TestEntry entry, void (*change)(TestCaseInfo&)) {
   change(entry.info);
   return entry;
@@ -197,7 +164,7 @@ std::vector<TestEntry> make_table() {
       test<fail_non_text>("fail_non_text"),
       test<fail_returned>("fail_returned"),
       test<fail_status>("fail_status"),
-      ignored(test<pass_plain>("ignored_plain"), std::nullopt),
+      ignored(test<pass_plain>("ignored_plain")),
       ignored(test<pass_plain>("ignored_with_message"), "not ready yet"),
       with(test<pass_plain>("label_compile"), [](TestCaseInfo& info) { info.compile_only = true; }),
       with(test<pass_plain>("label_compile_fail"),
@@ -225,17 +192,14 @@ std::vector<TestEntry> make_table() {
       test<print_special_fails>("print_special_fails"),
       ignored(test<quit_by_exit>("quit_by_exit"), "ends the process"),
       ignored(test<quit_lingers>("quit_lingers"), "ends the process"),
-      should_panic(test<boom>("should_panic_any"), ShouldPanicKind::Yes),
-      should_panic(test<pass_plain>("should_panic_any_returns"), ShouldPanicKind::Yes),
-      ignored(should_panic(test<boom>("should_panic_ignored"), ShouldPanicKind::Yes), "not yet"),
-      should_panic(test<boom>("should_panic_text"), ShouldPanicKind::YesWithText, "boom"),
-      should_panic(test<bang>("should_panic_text_mismatch"), ShouldPanicKind::YesWithText, "boom"),
-      should_panic(test<fail_non_text>("should_panic_text_non_text"), ShouldPanicKind::YesWithText,
-                   "boom"),
-      should_panic(test<pass_plain>("should_panic_text_returns"), ShouldPanicKind::YesWithText,
-                   "boom"),
-      with(test<slow_pass>("slow_pass"),
-           [](TestCaseInfo& info) { info.test_kind = TestKind::Integration; }),
+      should_panic(test<boom>("should_panic_any")),
+      should_panic(test<pass_plain>("should_panic_any_returns")),
+      ignored(should_panic(test<boom>("should_panic_ignored")), "not yet"),
+      should_panic(test<boom>("should_panic_text"), "boom"),
+      should_panic(test<bang>("should_panic_text_mismatch"), "boom"),
+      should_panic(test<fail_non_text>("should_panic_text_non_text"), "boom"),
+      should_panic(test<pass_plain>("should_panic_text_returns"), "boom"),
+      runner::of_kind(test<slow_pass>("slow_pass"), TestKind::Integration),
       test<spawn_prints>("spawn_prints"),
       ignored(test<terminate_from_thread>("terminate_from_thread"), "ends the process"),
   };

@@ -12,40 +12,35 @@ void passes() {}
 
 void fails_on_purpose() { runner::fail("this test fails on purpose"); }
 
-runner::TestEntry entry(std::string name, runner::TestFn body, bool ignore = false) {
-  runner::TestEntry entry;
-  entry.info.name = std::move(name);
-  entry.info.ignore = ignore;
-  entry.info.source_path = "tests/discovery/suite/suite.cpp";
-  entry.info.test_kind = runner::TestKind::Integration;
-  entry.kind = runner::EntryKind::TestFn;
-  entry.test_fn = body;
-  return entry;
+// An integration test's row, at the position of the call.
+template <auto Body = passes>
+runner::TestEntry entry(std::string name,
+                        runner::SourceLocation where = runner::SourceLocation::current()) {
+  return runner::of_kind(runner::test<Body>(std::move(name), where), runner::TestKind::Integration);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const runner::TestFn pass = runner::test_entry<passes>;
   std::vector<runner::TestEntry> table = {
-      entry("plain", pass),
-      entry("plain_longer", pass),
-      entry("with space", pass),
-      entry("semi;colon", pass),
-      entry("[bracketed] name", pass),
-      entry("open[only", pass),
-      entry("close]only", pass),
-      entry("ends]=", pass),
-      entry("-leading dash", pass),
-      entry(R"(quote"back\slash$dollar${brace})", pass),
-      entry("\xc3\xbcnicode", pass),
-      entry("ignored test", pass, true),
-      entry("fails on purpose", runner::test_entry<fails_on_purpose>),
+      entry("plain"),
+      entry("plain_longer"),
+      entry("with space"),
+      entry("semi;colon"),
+      entry("[bracketed] name"),
+      entry("open[only"),
+      entry("close]only"),
+      entry("ends]="),
+      entry("-leading dash"),
+      entry(R"(quote"back\slash$dollar${brace})"),
+      entry("\xc3\xbcnicode"),
+      runner::ignored(entry("ignored test")),
+      entry<fails_on_purpose>("fails on purpose"),
   };
 #ifndef DISCOVERY_DROP
   // Left out of the second build, to leave a registration behind that names
   // nothing.
-  table.push_back(entry("plain dropped later", pass));
+  table.push_back(entry("plain dropped later"));
 #endif
   runner::run_test_table(table, argc, argv);
   return 0;

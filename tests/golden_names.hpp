@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace runner::testing {
+namespace golden {
 
-inline const std::vector<std::string> kGoldenScenarios = {
+inline const std::vector<std::string> kScenarioNames = {
     "golden_cleanup_session_empty",
     "golden_deliver",
     "golden_deliver_no_target",
@@ -19,4 +19,4 @@ inline const std::vector<std::string> kGoldenScenarios = {
     "golden_unknown_cmd",
 };
 
-}  // namespace runner::testing
+}  // namespace golden

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "runner/platform/temp_dir.hpp"
+#include "tests/platform/temp_dir.hpp"
 
-namespace runner::platform {
+namespace golden::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -190,4 +190,4 @@ TEST(RemoveTree, MissingPathIsNoError) {
 }
 
 }  // namespace
-}  // namespace runner::platform
+}  // namespace golden::platform

@@ -12,9 +12,9 @@
 #include <set>
 #include <sstream>
 
-#include "runner/platform/process.hpp"
+#include "tests/platform/process.hpp"
 
-namespace runner::platform {
+namespace golden::platform {
 namespace {
 
 ProcessResult run_ok(const ProcessRequest& request) {
@@ -195,4 +195,4 @@ TEST(RunProcess, LeavesNoZombie) {
 }
 
 }  // namespace
-}  // namespace runner::platform
+}  // namespace golden::platform

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace runner::platform {
+namespace golden::platform {
 
 struct ProcessRequest {
   // A program named without a directory is looked up on the search path.
@@ -38,4 +38,4 @@ std::error_code run_process(const ProcessRequest& request, ProcessResult& result
 // process that ends while children run.
 void end_running_children() noexcept;
 
-}  // namespace runner::platform
+}  // namespace golden::platform

@@ -12,11 +12,11 @@
 #include <mutex>
 
 #include "runner/io_error.hpp"
-#include "runner/platform/process.hpp"
+#include "tests/platform/process.hpp"
 
 extern char** environ;
 
-namespace runner::platform {
+namespace golden::platform {
 namespace {
 
 class Fd {
@@ -56,7 +56,7 @@ struct Pipe {
 std::error_code lift_above_standard(Fd& fd) {
   if (fd.get() > STDERR_FILENO) return {};
   const int lifted = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  if (lifted < 0) return last_os_error();
+  if (lifted < 0) return runner::last_os_error();
   fd.reset(lifted);
   return {};
 }
@@ -65,7 +65,7 @@ std::error_code lift_above_standard(Fd& fd) {
 // leaked into another scenario's child would keep this one's pipe open.
 std::error_code make_pipe(Pipe& pipe) {
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return last_os_error();
+  if (::pipe2(ends, O_CLOEXEC) != 0) return runner::last_os_error();
   pipe.read.reset(ends[0]);
   pipe.write.reset(ends[1]);
   if (auto error = lift_above_standard(pipe.read)) return error;
@@ -167,7 +167,7 @@ std::error_code drain(Fd& out, Fd& err, std::string& out_bytes, std::string& err
   while (out || err) {
     if (::poll(polled.data(), polled.size(), -1) < 0) {
       if (errno == EINTR) continue;
-      return last_os_error();
+      return runner::last_os_error();
     }
     for (std::size_t i = 0; i < polled.size(); ++i) {
       if (polled[i].fd < 0 || polled[i].revents == 0) continue;
@@ -245,7 +245,7 @@ std::error_code wait_for(pid_t pid, int& exit_code) {
   running_children().forget(pid);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return last_os_error();
+    if (errno != EINTR) return runner::last_os_error();
   }
   exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return {};
@@ -306,4 +306,4 @@ std::error_code run_process(const ProcessRequest& request, ProcessResult& result
 
 void end_running_children() noexcept { running_children().end_all(); }
 
-}  // namespace runner::platform
+}  // namespace golden::platform

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace runner::platform {
+namespace golden::platform {
 
 // The system's temporary directory: TMPDIR when set and not empty, else /tmp.
 std::string system_temp_dir();
@@ -31,4 +31,4 @@ struct DescentProbe {
 // effort: whatever cannot be removed stays, silently.
 void remove_tree(const std::string& path, DescentProbe probe = {}) noexcept;
 
-}  // namespace runner::platform
+}  // namespace golden::platform

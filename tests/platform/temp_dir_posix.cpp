@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "runner/io_error.hpp"
-#include "runner/platform/temp_dir.hpp"
+#include "tests/platform/temp_dir.hpp"
 
-namespace runner::platform {
+namespace golden::platform {
 namespace {
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -184,7 +184,7 @@ std::error_code make_temp_dir(std::string_view prefix, std::string& path) {
   if (pattern.back() != '/') pattern += '/';
   pattern += prefix;
   pattern += "XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return last_os_error();
+  if (::mkdtemp(pattern.data()) == nullptr) return runner::last_os_error();
   path = std::move(pattern);
   return {};
 }
@@ -207,4 +207,4 @@ void remove_tree(const std::string& path, DescentProbe probe) noexcept {
   (void)::rmdir(path.c_str());
 }
 
-}  // namespace runner::platform
+}  // namespace golden::platform

@@ -9,16 +9,18 @@
 
 namespace runner {
 
-struct BenchFigures;
+// What a benchmark's measurement gives.
+struct BenchFigures {
+  double median = 0;                // ns per iteration
+  double deviation = 0;             // largest minus smallest per-iteration time, ns
+  std::uint64_t mb_per_second = 0;  // 0 when no byte count was declared
+  double sum = 0;                   // sum of the per-iteration sample times, ns
+};
 
 namespace bench_detail {
 // Keeps a routine's result alive in the optimiser's eyes, so a routine whose
 // result is unused is not optimised away. Defined out of line on purpose.
 void keep(const void* value) noexcept;
-
-// Clamps the values below the p-th and above the (100 - p)-th percentile to
-// those percentiles.
-void winsorize(std::vector<double>& values, double percent);
 }  // namespace bench_detail
 
 class Bencher {
@@ -84,8 +86,5 @@ class Bencher {
 // per-iteration time, their sum, and MB/s when bytes were declared. All zero
 // when nothing was measured.
 BenchFigures bench_figures(const Bencher& bencher);
-
-// The same figures of given per-iteration times and bytes per iteration.
-BenchFigures summarize_samples(std::vector<double> samples, std::uint64_t bytes);
 
 }  // namespace runner

@@ -1,0 +1,38 @@
+// The public face of the test runner: what a suite includes to describe its
+// tests, fail, print and benchmark, and the entry its main hands the table
+// to.
+//
+//   #include "runner/runner.hpp"
+//
+//   void adds_up() { if (2 + 2 != 4) runner::fail("arithmetic is broken"); }
+//
+//   const runner::TestEntry table[] = {runner::test<&adds_up>("adds_up")};
+//
+//   int main(int argc, char** argv) { runner::run_test_table(table, argc, argv); }
+#pragma once
+
+#include <span>
+
+#include "runner/bencher.hpp"
+#include "runner/failure.hpp"
+#include "runner/print.hpp"
+#include "runner/rows.hpp"
+#include "runner/test_case.hpp"
+
+namespace runner {
+
+// Registers cleanup work for a run that is cut short: when the process ends
+// before its tests have (SIGINT, SIGTERM or SIGHUP; a test calling exit;
+// --fail-fast leaving tests running; an I/O error on the report), every
+// registered function runs once first, on whichever thread ends the process,
+// while tests may still be running. A cleanup ends or releases what tests
+// hold outside the process (child processes, temporary directories); it
+// must be safe to call from any thread, print nothing, and not wait for
+// tests to end.
+void at_cut_short(void (*cleanup)());
+
+// The runner's entry: reads the process's arguments, lists or runs the
+// table, and ends the process with 101 on failure; returns for status 0.
+void run_test_table(std::span<const TestEntry> table, int argc, char** argv);
+
+}  // namespace runner
