@@ -51,13 +51,71 @@ std::error_code ColoredConsoleOutput::write_colored(std::string_view bytes, Colo
   return colors_->write_colored(bytes, color);
 }
 
-std::unique_ptr<Output> make_console_output(bool use_color) {
+namespace {
+
+// Hands on every operation to the report, then writes in one piece what the
+// operation wrote: a console report writes a test's line in several pieces,
+// and a write per piece costs more than the rest of a trivial test's line.
+class FlushingSink final : public ReportSink {
+ public:
+  FlushingSink(std::unique_ptr<ReportSink> report, BufferedConsoleOutput& output)
+      : report_(std::move(report)), output_(output) {}
+
+  std::error_code on_discovery_start() override { return flushed(report_->on_discovery_start()); }
+  std::error_code on_test_discovered(const TestCaseInfo& info, std::string_view kind) override {
+    return flushed(report_->on_test_discovered(info, kind));
+  }
+  std::error_code on_discovery_finish(const DiscoveryTally& tally) override {
+    return flushed(report_->on_discovery_finish(tally));
+  }
+  std::error_code on_run_start(std::size_t test_count,
+                               std::optional<std::uint64_t> shuffle_seed) override {
+    return flushed(report_->on_run_start(test_count, shuffle_seed));
+  }
+  std::error_code on_test_start(const TestCaseInfo& info, RunKind kind) override {
+    return flushed(report_->on_test_start(info, kind));
+  }
+  std::error_code on_timeout(const TestCaseInfo& info) override {
+    return flushed(report_->on_timeout(info));
+  }
+  std::error_code on_result(const TestCaseInfo& info, RunKind kind, const CaseOutcome& outcome,
+                            std::optional<std::chrono::nanoseconds> exec_time,
+                            std::string_view output, const RunTally& tally) override {
+    return flushed(report_->on_result(info, kind, outcome, exec_time, output, tally));
+  }
+  RunVerdict on_run_finish(const RunTally& tally) override {
+    RunVerdict verdict = report_->on_run_finish(tally);
+    verdict.error = flushed(verdict.error);
+    if (verdict.error) verdict.success = false;
+    return verdict;
+  }
+
+ private:
+  // The operation's own error comes first; what it wrote goes out either way.
+  std::error_code flushed(std::error_code error) {
+    const std::error_code written = output_.flush();
+    return error ? error : written;
+  }
+
+  std::unique_ptr<ReportSink> report_;
+  BufferedConsoleOutput& output_;
+};
+
+}  // namespace
+
+OwnedReport make_console_report(bool use_color, const SinkMaker& make_sink) {
   if (use_color) {
     if (auto colors = platform::open_terminal_colors()) {
-      return std::make_unique<ColoredConsoleOutput>(std::move(colors));
+      OwnedReport report{std::make_unique<ColoredConsoleOutput>(std::move(colors)), nullptr};
+      report.sink = make_sink(*report.output);
+      return report;
     }
   }
-  return std::make_unique<PlainConsoleOutput>();
+  auto buffered = std::make_unique<BufferedConsoleOutput>();
+  std::unique_ptr<ReportSink> sink = make_sink(*buffered);
+  OwnedReport report{nullptr, std::make_unique<FlushingSink>(std::move(sink), *buffered)};
+  report.output = std::move(buffered);
+  return report;
 }
 
 }  // namespace runner

@@ -1,7 +1,9 @@
-// Standard output as the console reports' Output: plain, or with coloured
-// words through the terminal's colours.
+// Standard output as the reports' Output: plain, gathered, or with coloured
+// words through the terminal's colours; and the one place that decides,
+// for a console report, which of them it writes to.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,9 +47,20 @@ class ColoredConsoleOutput final : public Output {
   std::unique_ptr<platform::TerminalColors> colors_;
 };
 
-// Coloured when `use_color` is on and TERM names a terminal that can show
-// the colours, plain otherwise. Reads the terminal database: call it on the
-// main thread, before any test starts.
-std::unique_ptr<Output> make_console_output(bool use_color);
+// A report and the output it writes to, made together for one flow.
+struct OwnedReport {
+  std::unique_ptr<Output> output;
+  std::unique_ptr<ReportSink> sink;
+};
+
+using SinkMaker = std::function<std::unique_ptr<ReportSink>(Output& output)>;
+
+// A console report (pretty or terse) on standard output, made by
+// `make_sink`. When `use_color` is on and TERM names a terminal that can
+// show the colours, pieces go out as they come, the coloured ones in their
+// colour; otherwise what each report operation writes is gathered and
+// written in one piece when the operation ends. Reads the terminal
+// database: call it on the main thread, before any test starts.
+OwnedReport make_console_report(bool use_color, const SinkMaker& make_sink);
 
 }  // namespace runner

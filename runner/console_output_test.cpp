@@ -82,13 +82,45 @@ void write_sample(Output& out) {
 
 const std::string kPlainSample = "test a ... okFAILEDibench\n";
 
+// A report whose run start writes the sample, and whose writes come back.
+class SampleReport final : public ReportSink {
+ public:
+  explicit SampleReport(Output& out) : out_(out) {}
+  std::error_code on_discovery_start() override { return {}; }
+  std::error_code on_test_discovered(const TestCaseInfo&, std::string_view) override { return {}; }
+  std::error_code on_discovery_finish(const DiscoveryTally&) override { return {}; }
+  std::error_code on_run_start(std::size_t, std::optional<std::uint64_t>) override {
+    write_sample(out_);
+    return {};
+  }
+  std::error_code on_test_start(const TestCaseInfo&, RunKind) override {
+    if (auto error = out_.write("x")) return error;
+    return out_.write_colored("ok", Color::Green);
+  }
+  std::error_code on_timeout(const TestCaseInfo&) override { return {}; }
+  std::error_code on_result(const TestCaseInfo&, RunKind, const CaseOutcome&,
+                            std::optional<std::chrono::nanoseconds>, std::string_view,
+                            const RunTally&) override {
+    return {};
+  }
+  RunVerdict on_run_finish(const RunTally&) override { return {}; }
+
+ private:
+  Output& out_;
+};
+
+OwnedReport sample_report(bool use_color) {
+  return make_console_report(use_color,
+                             [](Output& out) { return std::make_unique<SampleReport>(out); });
+}
+
 TEST(ConsoleOutput, ColoursThroughTheTerminalDatabase) {
   // xterm-256color's setaf and sgr0 as its database entry gives them.
   const std::string reset = "\x1b(B\x1b[m";
   TermVariable term("xterm-256color");
   const std::string text = captured_stdout([] {
-    const auto out = make_console_output(true);
-    write_sample(*out);
+    const OwnedReport report = sample_report(true);
+    ASSERT_FALSE(report.sink->on_run_start(1, std::nullopt));
   });
   EXPECT_EQ(text, "test a ... \x1b[32mok" + reset + "\x1b[31mFAILED" + reset + "\x1b[33mi" + reset +
                       "\x1b[36mbench" + reset + "\n");
@@ -109,8 +141,8 @@ TEST(ConsoleOutput, PlainWhenTheTerminalCannotShowColour) {
   for (const auto& c : cases) {
     TermVariable term(c.term);
     const std::string text = captured_stdout([&] {
-      const auto out = make_console_output(c.use_color);
-      write_sample(*out);
+      const OwnedReport report = sample_report(c.use_color);
+      ASSERT_FALSE(report.sink->on_run_start(1, std::nullopt));
     });
     EXPECT_EQ(text, kPlainSample) << c.label;
   }
@@ -121,16 +153,13 @@ TEST(ConsoleOutput, WriteErrorsComeBack) {
   ASSERT_GE(full, 0);
   for (const char* term : {"xterm-256color", "unknown-terminal-xyz"}) {
     TermVariable variable(term);
-    const auto out = make_console_output(true);
-    std::error_code plain;
-    std::error_code colored;
+    const OwnedReport report = sample_report(true);
+    std::error_code error;
     {
       StdoutRedirect redirect(full);
-      plain = out->write("x");
-      colored = out->write_colored("ok", Color::Green);
+      error = report.sink->on_test_start(TestCaseInfo{}, RunKind::Test);
     }
-    EXPECT_EQ(plain, std::error_code(ENOSPC, std::system_category())) << term;
-    EXPECT_EQ(colored, std::error_code(ENOSPC, std::system_category())) << term;
+    EXPECT_EQ(error, std::error_code(ENOSPC, std::system_category())) << term;
   }
   ::close(full);
 }

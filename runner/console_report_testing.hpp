@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runner/report.hpp"
+#include "runner/report_testing.hpp"
 
 namespace runner::testing {
 
@@ -73,21 +74,6 @@ class RecordingOutput final : public Output {
   bool failed_ = false;
   std::size_t writes_after_failure_ = 0;
 };
-
-inline TestCaseInfo test_info(std::string name) {
-  TestCaseInfo info;
-  info.name = std::move(name);
-  info.source_path = "tests/sample.cpp";
-  info.test_kind = TestKind::Integration;
-  return info;
-}
-
-inline TestCaseInfo ignored_info(std::string name, std::optional<std::string> message) {
-  TestCaseInfo info = test_info(std::move(name));
-  info.ignore = true;
-  info.ignore_message = std::move(message);
-  return info;
-}
 
 // Calls a report the way the run flow does: on_result sees the tally as it
 // was before the result, which is then counted.

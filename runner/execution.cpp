@@ -11,6 +11,7 @@
 #include "runner/cut_short.hpp"
 #include "runner/failure_report.hpp"
 #include "runner/io_error.hpp"
+#include "runner/number_forms.hpp"
 #include "runner/platform/backtrace.hpp"
 #include "runner/platform/exception_type.hpp"
 #include "runner/text.hpp"
@@ -23,17 +24,9 @@ using std::chrono::steady_clock;
 // ---- Thread count and stack size ----
 
 std::optional<std::size_t> parse_thread_count(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::size_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::size_t>(c - '0');
-    if (value > (std::numeric_limits<std::size_t>::max() - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  if (value == 0) return std::nullopt;
-  return value;
+  const UnsignedNumber count = parse_unsigned(text, std::numeric_limits<std::size_t>::max());
+  if (count.error || count.value == 0) return std::nullopt;
+  return static_cast<std::size_t>(count.value);
 }
 
 std::size_t default_thread_count() {
@@ -49,19 +42,10 @@ std::size_t default_thread_count() {
 std::size_t stack_size_from(const char* value) {
   constexpr std::size_t kDefault = 2 * 1024 * 1024;
   if (value == nullptr) return kDefault;
-  std::string_view text(value);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return kDefault;
-  std::size_t size = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return kDefault;
-    const auto digit = static_cast<std::size_t>(c - '0');
-    if (size > (std::numeric_limits<std::size_t>::max() - digit) / 10) return kDefault;
-    size = size * 10 + digit;
-  }
+  const UnsignedNumber size = parse_unsigned(value, std::numeric_limits<std::size_t>::max());
   // Zero and tiny sizes are raised to the system's minimum when the thread
   // is started.
-  return size;
+  return size.error ? kDefault : static_cast<std::size_t>(size.value);
 }
 
 std::size_t worker_stack_size() {
@@ -404,75 +388,7 @@ CaseOutcome judge_expectation(const TestCaseInfo& info, const TestEnding& ending
                                   "`\n     expected substring: " + quoted_text(expected.text));
 }
 
-// Characters shown escaped: controls, invisible formatting characters,
-// line and paragraph separators, private use and noncharacters.
-bool is_printable(char32_t c) {
-  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
-  if (c == 0xAD || c == 0x61C || c == 0x180E || c == 0xFEFF) return false;
-  if ((c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
-      (c >= 0x2060 && c <= 0x206F)) {
-    return false;
-  }
-  if ((c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000) return false;
-  if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) return false;
-  if ((c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE007F)) return false;
-  return true;
-}
-
-// Decodes one code point of valid UTF-8 at `at`, advancing past it.
-char32_t next_code_point(std::string_view text, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  char32_t c = length == 1   ? lead
-               : length == 2 ? lead & 0x1F
-               : length == 3 ? lead & 0x0F
-                             : lead & 0x07;
-  for (std::size_t i = 1; i < length; ++i) {
-    c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-  }
-  at += length;
-  return c;
-}
-
 }  // namespace
-
-std::string quoted_text(std::string_view raw) {
-  const std::string text = decode_utf8_lossy(raw);
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted += '"';
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t begin = at;
-    const char32_t c = next_code_point(text, at);
-    switch (c) {
-      case '"': quoted += "\\\""; continue;
-      case '\\': quoted += "\\\\"; continue;
-      case '\n': quoted += "\\n"; continue;
-      case '\r': quoted += "\\r"; continue;
-      case '\t': quoted += "\\t"; continue;
-      case '\0': quoted += "\\0"; continue;
-      default: break;
-    }
-    if (is_printable(c)) {
-      quoted.append(text, begin, at - begin);
-      continue;
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    char digits[8];
-    int count = 0;
-    char32_t rest = c;
-    do {
-      digits[count++] = kHex[rest & 0xF];
-      rest >>= 4;
-    } while (rest != 0);
-    quoted += "\\u{";
-    while (count > 0) quoted += digits[--count];
-    quoted += '}';
-  }
-  quoted += '"';
-  return quoted;
-}
 
 CaseOutcome judge_outcome(const TestCaseInfo& info, const TestEnding& ending,
                           const std::optional<TimeSettings>& time_settings,

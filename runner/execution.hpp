@@ -130,11 +130,6 @@ CaseOutcome judge_outcome(const TestCaseInfo& info, const TestEnding& ending,
                           const std::optional<TimeSettings>& time_settings,
                           std::optional<std::chrono::nanoseconds> exec_time);
 
-// Text between double quotes with quotes, backslashes and characters that
-// are not printable escaped ("\n", "\u{7f}"). Bytes that are not UTF-8 read
-// as U+FFFD.
-std::string quoted_text(std::string_view text);
-
 // The name failure reports give the calling thread: the test's name on a
 // worker, "main" on the process's initial thread, "<unnamed>" elsewhere.
 std::string_view current_thread_name();

@@ -10,18 +10,20 @@
 #include <variant>
 
 #include "runner/console_output.hpp"
-#include "runner/console_reports.hpp"
 #include "runner/cut_short.hpp"
 #include "runner/execution.hpp"
 #include "runner/exit_status.hpp"
 #include "runner/failure_report.hpp"
 #include "runner/io_error.hpp"
 #include "runner/log_file.hpp"
-#include "runner/machine_reports.hpp"
 #include "runner/number_forms.hpp"
 #include "runner/platform/console.hpp"
 #include "runner/platform/files.hpp"
 #include "runner/platform/signals.hpp"
+#include "runner/report_json.hpp"
+#include "runner/report_junit.hpp"
+#include "runner/report_pretty.hpp"
+#include "runner/report_terse.hpp"
 #include "runner/selection.hpp"
 #include "runner/terminate_hook.hpp"
 
@@ -29,12 +31,6 @@ namespace runner {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A report and the output it writes to, created together for one flow.
-struct Report {
-  std::unique_ptr<Output> output;
-  std::unique_ptr<ReportSink> sink;
-};
 
 // A listing's report: the chosen format with colour off, name width 0 and
 // one thread, writing through `output`, which gathers its lines.
@@ -51,93 +47,29 @@ std::unique_ptr<ReportSink> make_listing_report(const RunSettings& settings,
   fatal_stop("internal error: unknown report format");
 }
 
-// Hands on every operation to the report, then writes in one piece what the
-// operation wrote: a console report writes a test's line in several pieces,
-// and a write per piece costs more than the rest of a trivial test's line.
-class FlushingSink final : public ReportSink {
- public:
-  FlushingSink(std::unique_ptr<ReportSink> report, BufferedConsoleOutput& output)
-      : report_(std::move(report)), output_(output) {}
-
-  std::error_code on_discovery_start() override { return flushed(report_->on_discovery_start()); }
-  std::error_code on_test_discovered(const TestCaseInfo& info, std::string_view kind) override {
-    return flushed(report_->on_test_discovered(info, kind));
-  }
-  std::error_code on_discovery_finish(const DiscoveryTally& tally) override {
-    return flushed(report_->on_discovery_finish(tally));
-  }
-  std::error_code on_run_start(std::size_t test_count,
-                               std::optional<std::uint64_t> shuffle_seed) override {
-    return flushed(report_->on_run_start(test_count, shuffle_seed));
-  }
-  std::error_code on_test_start(const TestCaseInfo& info, RunKind kind) override {
-    return flushed(report_->on_test_start(info, kind));
-  }
-  std::error_code on_timeout(const TestCaseInfo& info) override {
-    return flushed(report_->on_timeout(info));
-  }
-  std::error_code on_result(const TestCaseInfo& info, RunKind kind, const CaseOutcome& outcome,
-                            std::optional<std::chrono::nanoseconds> exec_time,
-                            std::string_view output, const RunTally& tally) override {
-    return flushed(report_->on_result(info, kind, outcome, exec_time, output, tally));
-  }
-  RunVerdict on_run_finish(const RunTally& tally) override {
-    RunVerdict verdict = report_->on_run_finish(tally);
-    verdict.error = flushed(verdict.error);
-    if (verdict.error) verdict.success = false;
-    return verdict;
-  }
-
- private:
-  // The operation's own error comes first; what it wrote goes out either way.
-  std::error_code flushed(std::error_code error) {
-    const std::error_code written = output_.flush();
-    return error ? error : written;
-  }
-
-  std::unique_ptr<ReportSink> report_;
-  BufferedConsoleOutput& output_;
-};
-
-// A console report: pieces written as they come where they go to a terminal
-// in colour, gathered per report operation otherwise.
-template <typename MakeSink>
-Report make_console_report(bool colored, MakeSink make_sink) {
-  std::unique_ptr<Output> output = make_console_output(colored);
-  if (dynamic_cast<ColoredConsoleOutput*>(output.get()) != nullptr) {
-    Report report{std::move(output), nullptr};
-    report.sink = make_sink(*report.output);
-    return report;
-  }
-  auto buffered = std::make_unique<BufferedConsoleOutput>();
-  std::unique_ptr<ReportSink> sink = make_sink(*buffered);
-  Report report{nullptr, std::make_unique<FlushingSink>(std::move(sink), *buffered)};
-  report.output = std::move(buffered);
-  return report;
-}
-
-Report make_run_report(const RunSettings& settings, std::size_t width, std::size_t concurrency) {
-  const bool colored = use_color(settings);
+OwnedReport make_run_report(const RunSettings& settings, std::size_t width,
+                            std::size_t concurrency) {
   const bool multithreaded = concurrency > 1;
+  const bool show_output = settings.show_output;
   switch (settings.format) {
     case ReportFormat::Pretty:
-      return make_console_report(colored, [&](Output& output) {
-        return make_pretty_report(output,
-                                  PrettyConfig{width, multithreaded, settings.time_settings});
+      return make_console_report(use_color(settings), [&](Output& output) {
+        return make_pretty_report(
+            output, PrettyConfig{width, multithreaded, settings.time_settings, show_output});
       });
     case ReportFormat::Terse:
-      return make_console_report(colored, [&](Output& output) {
-        return make_terse_report(output, TerseConfig{width, multithreaded});
+      return make_console_report(use_color(settings), [&](Output& output) {
+        return make_terse_report(output, TerseConfig{width, multithreaded, show_output});
       });
     // The machine formats never colour: they write plain bytes.
     case ReportFormat::Json: {
-      Report report{std::make_unique<PlainConsoleOutput>(), nullptr};
-      report.sink = make_json_report(*report.output);
+      OwnedReport report{std::make_unique<PlainConsoleOutput>(), nullptr};
+      report.sink = make_json_report(*report.output, JsonConfig{show_output});
       return report;
     }
     case ReportFormat::Junit: {
-      Report report{std::make_unique<PlainConsoleOutput>(), nullptr};
-      report.sink = make_junit_report(*report.output);
+      OwnedReport report{std::make_unique<PlainConsoleOutput>(), nullptr};
+      report.sink = make_junit_report(*report.output, JunitConfig{show_output});
       return report;
     }
   }
@@ -155,11 +87,12 @@ std::string_view kind_text(RunKind kind) { return kind == RunKind::Test ? "test"
 // the tests' descriptors by id for the reports that come later.
 class Run {
  public:
-  Run(const RunSettings& settings, ReportSink& report, RunTally& tally,
+  Run(const RunSettings& settings, ReportSink& report, RunTally& tally, LogFile* log,
       std::chrono::nanoseconds long_running)
       : settings_(settings),
         report_(report),
         tally_(tally),
+        log_(log),
         long_running_(long_running),
         queue_(std::make_shared<CompletionQueue>()),
         by_id_(tally.total, nullptr) {}
@@ -182,6 +115,7 @@ class Run {
   const RunSettings& settings_;
   ReportSink& report_;
   RunTally& tally_;
+  LogFile* const log_;  // null without --logfile
   const std::chrono::nanoseconds long_running_;
   std::shared_ptr<CompletionQueue> queue_;
   std::vector<const NumberedEntry*> by_id_;  // indexed by test id
@@ -272,10 +206,10 @@ std::error_code Run::run_benchmarks(const std::vector<NumberedEntry>& benchmarks
 // can be hundreds of MiB, and copying it would double the run's memory.
 std::error_code Run::handle_result(FinishedCase& done) {
   const RunKind kind = by_id_[done.id]->entry.kind;
-  if (tally_.log_file != nullptr) {
+  if (log_ != nullptr) {
     std::string line = log_result_text(done.info, done.outcome) + " " + done.info.name;
     if (done.exec_time) line += " <" + fixed_seconds(*done.exec_time, 3) + "s>";
-    if (std::error_code error = tally_.log_file->write_line(line)) return error;
+    if (std::error_code error = log_->write_line(line)) return error;
   }
   if (std::error_code error =
           report_.on_result(done.info, kind, done.outcome, done.exec_time, done.output, tally_))
@@ -286,7 +220,7 @@ std::error_code Run::handle_result(FinishedCase& done) {
       // Reports read the passed tests only to show their output; keeping a
       // descriptor per passed test otherwise costs more than the rest of
       // the run's bookkeeping for a large suite.
-      if (tally_.show_output) {
+      if (settings_.show_output) {
         tally_.successes.push_back({std::move(done.info), std::move(done.output)});
       }
       break;
@@ -372,7 +306,6 @@ std::error_code list_entries(const RunSettings& settings, std::span<const TestEn
   std::optional<LogFile> log;
   if (std::error_code error = open_log(settings, log)) return error;
   DiscoveryTally tally;
-  tally.log_file = log ? &*log : nullptr;
   if (std::error_code error = sink.on_discovery_start()) return error;
   for (const SelectedEntry& entry : select_entries(settings, entries)) {
     if (entry.kind == RunKind::Test) {
@@ -407,7 +340,8 @@ std::error_code list_flow(const RunSettings& settings, std::span<const TestEntry
 }
 
 RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entries) {
-  Report report = make_run_report(settings, name_width(entries), concurrency_of(settings));
+  const OwnedReport report =
+      make_run_report(settings, name_width(entries), concurrency_of(settings));
   return run_flow(settings, entries, *report.sink, kLongRunning);
 }
 
@@ -418,8 +352,6 @@ RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entr
   if (std::error_code error = open_log(settings, log)) return {error, false};
 
   RunTally tally;
-  tally.log_file = log ? &*log : nullptr;
-  tally.show_output = settings.show_output;
   const auto started = Clock::now();
 
   std::vector<SelectedEntry> selected = select_entries(settings, entries);
@@ -438,7 +370,7 @@ RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entr
   if (std::error_code error = report.on_run_start(tally.total, seed)) return {error, false};
   if (seed) shuffle_entries(*seed, tests);
 
-  Run run(settings, report, tally, long_running);
+  Run run(settings, report, tally, log ? &*log : nullptr, long_running);
   std::error_code error =
       concurrency == 1 ? run.run_serial(tests) : run.run_parallel(tests, concurrency);
   if (!error && settings.bench_mode && !run.stopped()) error = run.run_benchmarks(benchmarks);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runner/report.hpp"
+#include "runner/report_testing.hpp"
 
 namespace runner::report_testing {
 
@@ -42,20 +43,8 @@ class RecordingOutput final : public Output {
   std::error_code failing_;
 };
 
-inline TestCaseInfo test_info(std::string name, TestKind kind = TestKind::Integration) {
-  TestCaseInfo info;
-  info.name = std::move(name);
-  info.test_kind = kind;
-  info.source_path = "tests\\golden_vesk.cpp";
-  return info;
-}
-
-inline TestCaseInfo ignored_info(std::string name, std::optional<std::string> message) {
-  TestCaseInfo info = test_info(std::move(name));
-  info.ignore = true;
-  info.ignore_message = std::move(message);
-  return info;
-}
+using testing::ignored_info;
+using testing::test_info;
 
 inline RunTally tally_of(std::size_t total, std::size_t passed, std::size_t failed,
                          std::size_t ignored) {

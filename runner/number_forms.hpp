@@ -1,13 +1,32 @@
-// The number forms that reports and the log file print: durations with fixed
-// decimals, the shortest round-tripping decimal, and the benchmark text.
+// The forms of numbers: the unsigned decimals that options and variables
+// give, and what reports and the log file print (durations with fixed
+// decimals, the shortest round-tripping decimal, the benchmark text).
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "runner/outcome.hpp"
 
 namespace runner {
+
+// Why a text is not an unsigned number.
+enum class NumberError { Empty, InvalidDigit, TooLarge };
+
+struct UnsignedNumber {
+  std::uint64_t value = 0;
+  std::optional<NumberError> error;  // set when the text was refused
+};
+
+// Reads an optional "+" and one or more decimal digits, nothing else (no
+// blanks, no "-"), as a number of at most `max`.
+UnsignedNumber parse_unsigned(std::string_view text, std::uint64_t max = UINT64_MAX);
+
+// "cannot parse integer from empty string" and its two siblings.
+std::string_view number_error_reason(NumberError error);
 
 // Whole seconds plus nanoseconds over 1e9, in 64-bit floating point.
 double duration_seconds(std::chrono::nanoseconds duration);

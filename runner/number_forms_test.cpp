@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <string>
+
+#include <optional>
+
+#include <cstdint>
+
 namespace runner {
 namespace {
 
@@ -42,6 +50,53 @@ TEST(NumberForms, BenchText) {
   EXPECT_EQ(bench_text({1234567.891, 1005.5, 0, 0}), "  1,234,567.89 ns/iter (+/- 1,005.50)");
   EXPECT_EQ(bench_text({5.5, 0.25, 120, 0}), "          5.50 ns/iter (+/- 0.25) = 120 MB/s");
   EXPECT_EQ(bench_text({123456789012.0, 1.0, 0, 0}), "123,456,789,012.00 ns/iter (+/- 1.00)");
+}
+
+struct NumberCase {
+  std::string text;
+  std::uint64_t max;
+  std::uint64_t value;
+  std::optional<NumberError> error;
+};
+
+const std::vector<NumberCase> kNumberCases = {
+    {"0", UINT64_MAX, 0, std::nullopt},
+    {"+4", UINT64_MAX, 4, std::nullopt},
+    {"0000000000000000000000000000042", UINT64_MAX, 42, std::nullopt},
+    {"18446744073709551615", UINT64_MAX, UINT64_MAX, std::nullopt},
+    {"18446744073709551616", UINT64_MAX, 0, NumberError::TooLarge},
+    {"99999999999999999999", UINT64_MAX, 0, NumberError::TooLarge},
+    {"255", 255, 255, std::nullopt},
+    {"256", 255, 0, NumberError::TooLarge},
+    {"3", 2, 0, NumberError::TooLarge},
+    {"", UINT64_MAX, 0, NumberError::Empty},
+    {"+", UINT64_MAX, 0, NumberError::InvalidDigit},
+    {"-", UINT64_MAX, 0, NumberError::InvalidDigit},
+    {"-0", UINT64_MAX, 0, NumberError::InvalidDigit},
+    {"++1", UINT64_MAX, 0, NumberError::InvalidDigit},
+    {" 1", UINT64_MAX, 0, NumberError::InvalidDigit},
+    {"1 ", UINT64_MAX, 0, NumberError::InvalidDigit},
+    {"1_000", UINT64_MAX, 0, NumberError::InvalidDigit},
+    {"0x10", UINT64_MAX, 0, NumberError::InvalidDigit},
+    {"\xef\xbc\x91", UINT64_MAX, 0, NumberError::InvalidDigit},  // a full-width digit one
+    {std::string("1\0", 2), UINT64_MAX, 0, NumberError::InvalidDigit},
+    // Not a number at all, however long.
+    {"999999999999999999999999x", UINT64_MAX, 0, NumberError::InvalidDigit},
+};
+
+TEST(ParseUnsigned, ReadsDigitsWithinTheTarget) {
+  for (const NumberCase& c : kNumberCases) {
+    SCOPED_TRACE("text \"" + c.text + "\"");
+    const UnsignedNumber number = parse_unsigned(c.text, c.max);
+    EXPECT_EQ(number.error, c.error);
+    EXPECT_EQ(number.value, c.value);
+  }
+}
+
+TEST(ParseUnsigned, ReasonTexts) {
+  EXPECT_EQ(number_error_reason(NumberError::Empty), "cannot parse integer from empty string");
+  EXPECT_EQ(number_error_reason(NumberError::InvalidDigit), "invalid digit found in string");
+  EXPECT_EQ(number_error_reason(NumberError::TooLarge), "number too large to fit in target type");
 }
 
 }  // namespace

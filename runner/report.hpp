@@ -30,15 +30,15 @@ class Output {
   virtual std::error_code write_colored(std::string_view bytes, Color color) = 0;
 };
 
-class LogFile;
-
 struct TestWithOutput {
   TestCaseInfo info;
   std::string output;
 };
 
+// The counts and lists of a run, kept by the run flow and shown by the
+// reports. The passed tests are listed only under --show-output, the one
+// case in which they are shown.
 struct RunTally {
-  LogFile* log_file = nullptr;
   std::vector<TestWithOutput> failures;
   std::vector<TestWithOutput> successes;
   std::vector<TestWithOutput> ignores;
@@ -50,11 +50,9 @@ struct RunTally {
   std::size_t ignored = 0;
   std::size_t filtered_out = 0;
   std::size_t measured = 0;
-  bool show_output = false;
 };
 
 struct DiscoveryTally {
-  LogFile* log_file = nullptr;
   std::size_t tests = 0;
   std::size_t benchmarks = 0;
   std::size_t ignored = 0;

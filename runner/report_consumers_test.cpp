@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "runner/machine_reports.hpp"
 #include "runner/machine_reports_testing.hpp"
+#include "runner/report_json.hpp"
+#include "runner/report_junit.hpp"
 
 namespace runner {
 namespace {
@@ -119,40 +120,37 @@ std::vector<Result> rich_results() {
   };
 }
 
-RunTally rich_tally(bool show_output) {
+RunTally rich_tally() {
   RunTally tally = tally_of(10, 2, 4, 2);
   tally.measured = 2;
   tally.filtered_out = 3;
   tally.exec_time = milliseconds(62003);
-  tally.show_output = show_output;
   return tally;
 }
 
-std::string rich_json_stream() {
+std::string rich_json_stream(bool show_output) {
   RecordingOutput out;
-  auto report = make_json_report(out);
+  auto report = make_json_report(out, JsonConfig{show_output});
   const std::vector<Result> results = rich_results();
   DiscoveryTally discovery;
   EXPECT_FALSE(report->on_discovery_start());
   for (const Result& r : results) EXPECT_FALSE(report->on_test_discovered(r.info, "test"));
   EXPECT_FALSE(report->on_discovery_finish(discovery));
   EXPECT_FALSE(report->on_run_start(results.size(), 18446744073709551615u));
-  for (const bool show_output : {false, true}) {
-    for (const Result& r : results) {
-      EXPECT_FALSE(report->on_test_start(r.info, RunKind::Test));
-      EXPECT_FALSE(report->on_timeout(r.info));
-      EXPECT_FALSE(report->on_result(r.info, RunKind::Test, r.outcome, r.exec_time, r.output,
-                                     rich_tally(show_output)));
-    }
+  for (const Result& r : results) {
+    EXPECT_FALSE(report->on_test_start(r.info, RunKind::Test));
+    EXPECT_FALSE(report->on_timeout(r.info));
+    EXPECT_FALSE(
+        report->on_result(r.info, RunKind::Test, r.outcome, r.exec_time, r.output, rich_tally()));
   }
-  EXPECT_FALSE(report->on_run_finish(rich_tally(false)).error);
+  EXPECT_FALSE(report->on_run_finish(rich_tally()).error);
   return out.all();
 }
 
 std::string rich_junit_document(bool show_output) {
   RecordingOutput out;
-  auto report = make_junit_report(out);
-  const RunTally tally = rich_tally(show_output);
+  auto report = make_junit_report(out, JunitConfig{show_output});
+  const RunTally tally = rich_tally();
   EXPECT_FALSE(report->on_run_start(tally.total, std::nullopt));
   for (const Result& r : rich_results()) {
     EXPECT_FALSE(report->on_result(r.info, RunKind::Test, r.outcome, r.exec_time, r.output, tally));
@@ -162,9 +160,10 @@ std::string rich_junit_document(bool show_output) {
 }
 
 TEST(ReportConsumers, ReadEveryJsonLine) {
-  const std::string stream = rich_json_stream();
-  const CheckResult result = check("json", stream);
-  EXPECT_TRUE(result.passed) << result.err;
+  for (const bool show_output : {false, true}) {
+    const CheckResult result = check("json", rich_json_stream(show_output));
+    EXPECT_TRUE(result.passed) << "show_output " << show_output << ": " << result.err;
+  }
 }
 
 TEST(ReportConsumers, ReadEveryJunitDocument) {

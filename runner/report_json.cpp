@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "runner/machine_reports.hpp"
 #include "runner/number_forms.hpp"
 #include "runner/report_escaping.hpp"
+#include "runner/report_json.hpp"
 
 namespace runner {
 namespace {
@@ -99,7 +99,7 @@ std::string_view event_word(OutcomeKind kind) {
 
 class JsonReport final : public ReportSink {
  public:
-  explicit JsonReport(Output& out) : out_(out) {}
+  JsonReport(Output& out, JsonConfig config) : out_(out), config_(config) {}
 
   std::error_code on_discovery_start() override {
     return write(JsonLine(line_).word("type", "suite").word("event", "discovery"));
@@ -151,7 +151,7 @@ class JsonReport final : public ReportSink {
 
   std::error_code on_result(const TestCaseInfo& info, RunKind /*kind*/, const CaseOutcome& outcome,
                             std::optional<std::chrono::nanoseconds> exec_time,
-                            std::string_view output, const RunTally& tally) override {
+                            std::string_view output, const RunTally& /*tally*/) override {
     JsonLine line(line_);
     if (outcome.kind == OutcomeKind::Benchmarked) {
       const BenchFigures& figures = outcome.bench;
@@ -164,7 +164,7 @@ class JsonReport final : public ReportSink {
     }
     line.word("type", "test").text("name", info.name).word("event", event_word(outcome.kind));
     if (exec_time) line.seconds("exec_time", *exec_time);
-    if (!output.empty() && (outcome.kind != OutcomeKind::Ok || tally.show_output)) {
+    if (!output.empty() && (outcome.kind != OutcomeKind::Ok || config_.show_output)) {
       line.text("stdout", output);
     }
     if (outcome.kind == OutcomeKind::FailedWithMessage) {
@@ -195,6 +195,7 @@ class JsonReport final : public ReportSink {
   std::error_code write(JsonLine& line) { return out_.write(line.finish()); }
 
   Output& out_;
+  const JsonConfig config_;
   // Kept from line to line: filling memory already in use costs far less
   // than fresh pages, which matters for lines that carry large outputs.
   std::string line_;
@@ -202,8 +203,8 @@ class JsonReport final : public ReportSink {
 
 }  // namespace
 
-std::unique_ptr<ReportSink> make_json_report(Output& out) {
-  return std::make_unique<JsonReport>(out);
+std::unique_ptr<ReportSink> make_json_report(Output& out, JsonConfig config) {
+  return std::make_unique<JsonReport>(out, config);
 }
 
 }  // namespace runner

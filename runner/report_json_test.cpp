@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/machine_reports.hpp"
 #include "runner/machine_reports_testing.hpp"
+#include "runner/report_json.hpp"
 
 namespace runner {
 namespace {
@@ -52,10 +52,10 @@ TEST(JsonReport, ListsEntries) {
   const std::vector<std::string> lines = {
       R"({ "type": "suite", "event": "discovery" })",
       R"({ "type": "test", "event": "discovered", "name": "golden_setup", "ignore": false, )"
-      R"("ignore_message": "", "source_path": "tests\\golden_vesk.cpp", "start_line": 41, )"
+      R"("ignore_message": "", "source_path": "tests\\sample.cpp", "start_line": 41, )"
       R"("start_col": 1, "end_line": 57, "end_col": 2 })",
       R"({ "type": "benchmark", "event": "discovered", "name": "bench_deliver", "ignore": true, )"
-      R"("ignore_message": "slow \"for now\"", "source_path": "tests\\golden_vesk.cpp", )"
+      R"("ignore_message": "slow \"for now\"", "source_path": "tests\\sample.cpp", )"
       R"("start_line": 0, "start_col": 0, "end_line": 0, "end_col": 0 })",
       R"({ "type": "suite", "event": "completed", "tests": 1, "benchmarks": 1, "total": 2, )"
       R"("ignored": 1 })",
@@ -234,9 +234,8 @@ TEST(JsonReport, ResultLines) {
   };
   for (const auto& c : cases) {
     RecordingOutput out;
-    auto report = make_json_report(out);
+    auto report = make_json_report(out, JsonConfig{c.show_output});
     RunTally tally;
-    tally.show_output = c.show_output;
     EXPECT_FALSE(report->on_result(c.info, RunKind::Test, c.outcome, c.exec_time, c.output, tally))
         << c.label;
     ASSERT_EQ(out.writes.size(), 1u) << c.label;

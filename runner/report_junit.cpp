@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "runner/machine_reports.hpp"
 #include "runner/number_forms.hpp"
 #include "runner/report_escaping.hpp"
+#include "runner/report_junit.hpp"
 #include "runner/text.hpp"
 
 namespace runner {
@@ -25,42 +25,6 @@ struct ShownName {
   std::string class_name;
   std::string test_name;
 };
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-bool is_continuation(char byte) { return (static_cast<std::uint8_t>(byte) & 0xC0) == 0x80; }
-
-// The code point of the valid UTF-8 sequence `sequence`.
-char32_t code_point(std::string_view sequence) {
-  const auto lead = static_cast<std::uint8_t>(sequence[0]);
-  if (sequence.size() == 1) return lead;
-  char32_t value = lead & (0x7F >> sequence.size());
-  for (std::size_t i = 1; i < sequence.size(); ++i) {
-    value = (value << 6) | (static_cast<std::uint8_t>(sequence[i]) & 0x3F);
-  }
-  return value;
-}
-
-// `text` is valid UTF-8.
-std::string_view trim_white_space(std::string_view text) {
-  while (!text.empty()) {
-    std::size_t length = 1;
-    while (length < text.size() && is_continuation(text[length])) ++length;
-    if (!is_white_space(code_point(text.substr(0, length)))) break;
-    text.remove_prefix(length);
-  }
-  while (!text.empty()) {
-    std::size_t start = text.size() - 1;
-    while (start > 0 && is_continuation(text[start])) --start;
-    if (!is_white_space(code_point(text.substr(start)))) break;
-    text.remove_suffix(text.size() - start);
-  }
-  return text;
-}
 
 // A documentation test is named "<where> - <what>". One whose name does not
 // split at " - " into exactly two parts is shown like an integration test:
@@ -166,7 +130,7 @@ void append_count(std::string& out, std::string_view attribute, std::size_t coun
 
 class JunitReport final : public ReportSink {
  public:
-  explicit JunitReport(Output& out) : out_(out) {}
+  JunitReport(Output& out, JunitConfig config) : out_(out), config_(config) {}
 
   // A listing in this format is written by the pretty report.
   std::error_code on_discovery_start() override { return {}; }
@@ -180,15 +144,13 @@ class JunitReport final : public ReportSink {
   std::error_code on_test_start(const TestCaseInfo&, RunKind) override { return {}; }
   std::error_code on_timeout(const TestCaseInfo&) override { return {}; }
 
-  // show_output is a setting of the run: the tally says the same here as at
-  // the end.
   std::error_code on_result(const TestCaseInfo& info, RunKind, const CaseOutcome& outcome,
                             std::optional<std::chrono::nanoseconds> exec_time,
-                            std::string_view output, const RunTally& tally) override {
+                            std::string_view output, const RunTally& /*tally*/) override {
     if (outcome.kind == OutcomeKind::Ignored) return {};
     std::string fragment;
     append_testcase(fragment, info, outcome, exec_time.value_or(std::chrono::nanoseconds{0}),
-                    output, tally.show_output);
+                    output, config_.show_output);
     fragments_.push_back(std::move(fragment));
     return {};
   }
@@ -236,13 +198,14 @@ class JunitReport final : public ReportSink {
   }
 
   Output& out_;
+  const JunitConfig config_;
   std::vector<std::string> fragments_;
 };
 
 }  // namespace
 
-std::unique_ptr<ReportSink> make_junit_report(Output& out) {
-  return std::make_unique<JunitReport>(out);
+std::unique_ptr<ReportSink> make_junit_report(Output& out, JunitConfig config) {
+  return std::make_unique<JunitReport>(out, config);
 }
 
 }  // namespace runner

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/machine_reports.hpp"
 #include "runner/machine_reports_testing.hpp"
+#include "runner/report_junit.hpp"
 
 namespace runner {
 namespace {
@@ -39,9 +39,9 @@ struct Result {
 // Runs the results through a fresh report, as the run flow would, and gives
 // back what it wrote.
 std::string document_of(const std::vector<Result>& results, const RunTally& tally,
-                        RecordingOutput* out_seen = nullptr) {
+                        JunitConfig config = {}, RecordingOutput* out_seen = nullptr) {
   RecordingOutput out;
-  auto report = make_junit_report(out);
+  auto report = make_junit_report(out, config);
   EXPECT_FALSE(report->on_run_start(tally.total, std::nullopt));
   for (const Result& r : results) {
     EXPECT_FALSE(report->on_test_start(r.info, RunKind::Test));
@@ -63,7 +63,7 @@ TEST(JunitReport, AllPassing) {
     cases += std::string("<testcase classname=\"integration\" name=\"") + name + "\" time=\"0\"/>";
   }
   RecordingOutput out;
-  const std::string document = document_of(results, tally_of(3, 3, 0, 0), &out);
+  const std::string document = document_of(results, tally_of(3, 3, 0, 0), {}, &out);
 
   EXPECT_TRUE(same_bytes(document, kDeclaration + suite_start(0, 3, 0) + cases + kClosing));
   // The declaration is written alone when the run starts.
@@ -92,18 +92,16 @@ TEST(JunitReport, ShowOutputAddsSystemOutToPassedTestsThatPrinted) {
       {test_info("quiet"), CaseOutcome::ok(), std::nullopt, ""},
       {test_info("chatty"), CaseOutcome::ok(), milliseconds(250), "hello\nworld\n"},
   };
-  RunTally tally = tally_of(2, 2, 0, 0);
-  tally.show_output = true;
+  const RunTally tally = tally_of(2, 2, 0, 0);
   EXPECT_TRUE(same_bytes(
-      document_of(results, tally),
+      document_of(results, tally, JunitConfig{true}),
       kDeclaration + suite_start(0, 2, 0) +
           "<testcase classname=\"integration\" name=\"quiet\" time=\"0\"/>"
           "<testcase classname=\"integration\" name=\"chatty\" time=\"0.25\"><system-out>"
           "<![CDATA[hello]]>&#xA;<![CDATA[world]]>&#xA;<![CDATA[]]></system-out></testcase>" +
           kClosing));
 
-  tally.show_output = false;
-  EXPECT_TRUE(same_bytes(document_of(results, tally),
+  EXPECT_TRUE(same_bytes(document_of(results, tally, JunitConfig{false}),
                          kDeclaration + suite_start(0, 2, 0) +
                              "<testcase classname=\"integration\" name=\"quiet\" time=\"0\"/>"
                              "<testcase classname=\"integration\" name=\"chatty\" time=\"0.25\"/>" +
@@ -238,7 +236,7 @@ TEST(JunitReport, LargeOutputIsWrittenInPiecesThatAddUp) {
                      "]]></system-out></testcase>"});
   }
   RecordingOutput out;
-  const std::string document = document_of(results, tally_of(3, 0, 3, 0), &out);
+  const std::string document = document_of(results, tally_of(3, 0, 3, 0), {}, &out);
   EXPECT_GT(out.writes.size(), 4u);
   for (const std::string& write : out.writes) EXPECT_LE(write.size(), std::size_t{1} << 20);
   EXPECT_TRUE(same_bytes(document, kDeclaration + suite_start(3, 3, 0) + cases + kClosing));

@@ -2,9 +2,9 @@
 // and the summary.
 #include <string>
 
-#include "runner/console_reports.hpp"
 #include "runner/console_text.hpp"
 #include "runner/number_forms.hpp"
+#include "runner/report_pretty.hpp"
 #include "runner/time_limits.hpp"
 
 namespace runner {
@@ -61,7 +61,7 @@ class PrettyReport final : public ReportSink {
   }
 
   RunVerdict on_run_finish(const RunTally& tally) override {
-    if (tally.show_output) {
+    if (config_.show_output) {
       if (auto error = console_text::write_results_block(out_, "successes", tally.successes)) {
         return {error, false};
       }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "runner/console_report_testing.hpp"
-#include "runner/console_reports.hpp"
 #include "runner/number_forms.hpp"
+#include "runner/report_pretty.hpp"
 #include "tests/golden_names.hpp"
 
 namespace runner {
@@ -332,14 +332,15 @@ TEST(PrettyReport, InvalidUtf8OutputShowsReplacementCharacters) {
 }
 
 TEST(PrettyReport, ShowOutputListsSuccessesBeforeFailures) {
-  PrettyFixture pretty(threads(true));
+  PrettyConfig config = threads(true);
+  config.show_output = true;
+  PrettyFixture pretty(config);
   ASSERT_FALSE(pretty.run.start(9));
   // Completion order differs from name order.
   const std::vector<std::string> completion_order(kScenarioNames.rbegin(), kScenarioNames.rend());
   for (const auto& name : completion_order) {
     ASSERT_FALSE(pretty.run.result(test_info(name), CaseOutcome::ok()));
   }
-  pretty.run.tally().show_output = true;
   pretty.out.clear();
   const RunVerdict verdict = pretty.run.finish(milliseconds(1234));
   EXPECT_TRUE(verdict.success);
@@ -355,11 +356,12 @@ TEST(PrettyReport, ShowOutputListsSuccessesBeforeFailures) {
 }
 
 TEST(PrettyReport, ShowOutputWithFailureAndOutputs) {
-  PrettyFixture pretty(threads(true));
+  PrettyConfig config = threads(true);
+  config.show_output = true;
+  PrettyFixture pretty(config);
   ASSERT_FALSE(pretty.run.result(test_info("passes"), CaseOutcome::ok(), std::nullopt, "hi\n"));
   ASSERT_FALSE(pretty.run.result(test_info("fails"), CaseOutcome::failed(), std::nullopt, "no\n"));
   ASSERT_FALSE(pretty.run.result(test_info("skipped"), CaseOutcome::ignored(), std::nullopt, ""));
-  pretty.run.tally().show_output = true;
   pretty.run.tally().filtered_out = 2;
   pretty.out.clear();
   ASSERT_FALSE(pretty.run.finish(std::nullopt).error);
@@ -498,7 +500,6 @@ std::error_code drive_full_run(ReportSink& report, RunVerdict& verdict) {
   if (auto e = run.run(test_info("e"), CaseOutcome::benchmarked(figures), std::nullopt, "",
                        RunKind::Benchmark))
     return e;
-  run.tally().show_output = true;
   verdict = run.finish(milliseconds(5));
   return verdict.error;
 }
@@ -507,6 +508,7 @@ TEST(PrettyReport, WriteErrorStopsTheOperationAtOnce) {
   for (const bool multithreaded : {false, true}) {
     PrettyConfig config = threads(multithreaded, 4);
     config.time_settings = sample_time_settings();
+    config.show_output = true;
     RecordingOutput counting;
     RunVerdict verdict;
     ASSERT_FALSE(drive_full_run(*make_pretty_report(counting, config), verdict));

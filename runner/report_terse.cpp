@@ -2,9 +2,9 @@
 // failure, the captured outputs of failed tests, and the summary.
 #include <string>
 
-#include "runner/console_reports.hpp"
 #include "runner/console_text.hpp"
 #include "runner/number_forms.hpp"
+#include "runner/report_terse.hpp"
 
 namespace runner {
 namespace {
@@ -62,7 +62,7 @@ class TerseReport final : public ReportSink {
   }
 
   RunVerdict on_run_finish(const RunTally& tally) override {
-    if (tally.show_output) {
+    if (config_.show_output) {
       if (auto error = console_text::write_results_block(out_, "successes", tally.successes)) {
         return {error, false};
       }

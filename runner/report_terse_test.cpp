@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "runner/console_report_testing.hpp"
-#include "runner/console_reports.hpp"
+#include "runner/report_terse.hpp"
 
 namespace runner {
 namespace {
@@ -139,14 +139,15 @@ TEST(TerseReport, TimeLimitFailureLeavesTheFailuresBlockEmpty) {
 }
 
 TEST(TerseReport, ShowOutputAndFailuresBlocks) {
-  TerseFixture terse(threads(true));
+  TerseConfig config = threads(true);
+  config.show_output = true;
+  TerseFixture terse(config);
   ASSERT_FALSE(terse.run.start(4));
   ASSERT_FALSE(terse.run.result(test_info("quiet"), CaseOutcome::ok()));
   ASSERT_FALSE(terse.run.result(test_info("chatty"), CaseOutcome::ok(), std::nullopt, "hello"));
   ASSERT_FALSE(terse.run.result(test_info("bad"), CaseOutcome::failed_with("m"), std::nullopt,
                                 "\xC0oops\n"));
   ASSERT_FALSE(terse.run.result(test_info("over"), CaseOutcome::time_limit_exceeded()));
-  terse.run.tally().show_output = true;
   terse.out.clear();
   ASSERT_FALSE(terse.run.finish(std::nullopt).error);
   EXPECT_EQ(terse.out.text(),
@@ -293,14 +294,14 @@ std::error_code drive_full_run(ReportSink& report, RunVerdict& verdict) {
   if (auto e = run.run(test_info("e"), CaseOutcome::benchmarked(figures), std::nullopt, "",
                        RunKind::Benchmark))
     return e;
-  run.tally().show_output = true;
   verdict = run.finish(milliseconds(5));
   return verdict.error;
 }
 
 TEST(TerseReport, WriteErrorStopsTheOperationAtOnce) {
   for (const bool multithreaded : {false, true}) {
-    const TerseConfig config = threads(multithreaded, 4);
+    TerseConfig config = threads(multithreaded, 4);
+    config.show_output = true;
     RecordingOutput counting;
     RunVerdict verdict;
     ASSERT_FALSE(drive_full_run(*make_terse_report(counting, config), verdict));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "runner/failure_report.hpp"
+#include "runner/number_forms.hpp"
 #include "runner/platform/console.hpp"
 #include "runner/text.hpp"
 
@@ -687,33 +688,6 @@ bool use_color(const RunSettings& settings) {
     case ColorMode::Auto: break;
   }
   return !settings.no_capture && platform::stdout_is_terminal();
-}
-
-UnsignedNumber parse_unsigned(std::string_view text, std::uint64_t max) {
-  if (text.empty()) return {0, NumberError::Empty};
-  std::string_view digits = text;
-  if (digits.front() == '+') digits.remove_prefix(1);
-  // A lone sign is no number; a "-" is never a digit.
-  if (digits.empty()) return {0, NumberError::InvalidDigit};
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return {0, NumberError::InvalidDigit};
-  }
-  std::uint64_t value = 0;
-  for (const char c : digits) {
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (digit > max || value > (max - digit) / 10) return {0, NumberError::TooLarge};
-    value = value * 10 + digit;
-  }
-  return {value, std::nullopt};
-}
-
-std::string_view number_error_reason(NumberError error) {
-  switch (error) {
-    case NumberError::Empty: return "cannot parse integer from empty string";
-    case NumberError::InvalidDigit: return "invalid digit found in string";
-    case NumberError::TooLarge: break;
-  }
-  return "number too large to fit in target type";
 }
 
 std::optional<std::string> environment_text(const char* name) {

@@ -88,21 +88,6 @@ std::string help_text(std::string_view program_name);
 // Whether the console reports colour their output.
 bool use_color(const RunSettings& settings);
 
-// Why a text is not an unsigned number.
-enum class NumberError { Empty, InvalidDigit, TooLarge };
-
-struct UnsignedNumber {
-  std::uint64_t value = 0;
-  std::optional<NumberError> error;  // set when the text was refused
-};
-
-// Reads an optional "+" and one or more decimal digits, nothing else (no
-// blanks, no "-"), as a number of at most `max`.
-UnsignedNumber parse_unsigned(std::string_view text, std::uint64_t max = UINT64_MAX);
-
-// "cannot parse integer from empty string" and its two siblings.
-std::string_view number_error_reason(NumberError error);
-
 // An environment variable's value as text; a variable that is unset or
 // whose value is not valid UTF-8 is absent.
 std::optional<std::string> environment_text(const char* name);

@@ -655,56 +655,6 @@ TEST(HelpText, BuildsRowsByTheColumnAndPackingRules) {
 }
 
 // ---------------------------------------------------------------------------
-// Unsigned numbers.
-
-struct NumberCase {
-  std::string text;
-  std::uint64_t max;
-  std::uint64_t value;
-  std::optional<NumberError> error;
-};
-
-const std::vector<NumberCase> kNumberCases = {
-    {"0", UINT64_MAX, 0, std::nullopt},
-    {"+4", UINT64_MAX, 4, std::nullopt},
-    {"0000000000000000000000000000042", UINT64_MAX, 42, std::nullopt},
-    {"18446744073709551615", UINT64_MAX, UINT64_MAX, std::nullopt},
-    {"18446744073709551616", UINT64_MAX, 0, NumberError::TooLarge},
-    {"99999999999999999999", UINT64_MAX, 0, NumberError::TooLarge},
-    {"255", 255, 255, std::nullopt},
-    {"256", 255, 0, NumberError::TooLarge},
-    {"3", 2, 0, NumberError::TooLarge},
-    {"", UINT64_MAX, 0, NumberError::Empty},
-    {"+", UINT64_MAX, 0, NumberError::InvalidDigit},
-    {"-", UINT64_MAX, 0, NumberError::InvalidDigit},
-    {"-0", UINT64_MAX, 0, NumberError::InvalidDigit},
-    {"++1", UINT64_MAX, 0, NumberError::InvalidDigit},
-    {" 1", UINT64_MAX, 0, NumberError::InvalidDigit},
-    {"1 ", UINT64_MAX, 0, NumberError::InvalidDigit},
-    {"1_000", UINT64_MAX, 0, NumberError::InvalidDigit},
-    {"0x10", UINT64_MAX, 0, NumberError::InvalidDigit},
-    {"\xef\xbc\x91", UINT64_MAX, 0, NumberError::InvalidDigit},  // a full-width digit one
-    {std::string("1\0", 2), UINT64_MAX, 0, NumberError::InvalidDigit},
-    // Not a number at all, however long.
-    {"999999999999999999999999x", UINT64_MAX, 0, NumberError::InvalidDigit},
-};
-
-TEST(ParseUnsigned, ReadsDigitsWithinTheTarget) {
-  for (const NumberCase& c : kNumberCases) {
-    SCOPED_TRACE("text \"" + c.text + "\"");
-    const UnsignedNumber number = parse_unsigned(c.text, c.max);
-    EXPECT_EQ(number.error, c.error);
-    EXPECT_EQ(number.value, c.value);
-  }
-}
-
-TEST(ParseUnsigned, ReasonTexts) {
-  EXPECT_EQ(number_error_reason(NumberError::Empty), "cannot parse integer from empty string");
-  EXPECT_EQ(number_error_reason(NumberError::InvalidDigit), "invalid digit found in string");
-  EXPECT_EQ(number_error_reason(NumberError::TooLarge), "number too large to fit in target type");
-}
-
-// ---------------------------------------------------------------------------
 // The process's environment.
 
 TEST(EnvironmentText, CountsUnsetAndNonTextValuesAsAbsent) {

@@ -42,6 +42,23 @@ int sequence_length(std::string_view bytes, std::size_t at) {
   return length;
 }
 
+// Characters shown escaped: controls, invisible formatting characters,
+// line and paragraph separators, private use and noncharacters.
+bool is_printable(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+  if (c == 0xAD || c == 0x61C || c == 0x180E || c == 0xFEFF) return false;
+  if ((c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+      (c >= 0x2060 && c <= 0x206F)) {
+    return false;
+  }
+  if ((c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000) return false;
+  if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) return false;
+  if ((c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE007F)) return false;
+  return true;
+}
+
+bool is_continuation(char byte) { return (static_cast<std::uint8_t>(byte) & 0xC0) == 0x80; }
+
 }  // namespace
 
 std::string decode_utf8_lossy(std::string_view bytes) {
@@ -84,6 +101,77 @@ bool is_valid_utf8(std::string_view bytes) {
     at += static_cast<std::size_t>(length);
   }
   return true;
+}
+
+char32_t next_code_point(std::string_view utf8, std::size_t& at) {
+  const auto lead = static_cast<std::uint8_t>(utf8[at]);
+  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    point = (point << 6) | (static_cast<std::uint8_t>(utf8[at + i]) & 0x3F);
+  }
+  at += length;
+  return point;
+}
+
+bool is_white_space(char32_t point) {
+  return (point >= 0x09 && point <= 0x0D) || point == 0x20 || point == 0x85 || point == 0xA0 ||
+         point == 0x1680 || (point >= 0x2000 && point <= 0x200A) || point == 0x2028 ||
+         point == 0x2029 || point == 0x202F || point == 0x205F || point == 0x3000;
+}
+
+std::string_view trim_white_space(std::string_view utf8) {
+  while (!utf8.empty()) {
+    std::size_t after = 0;
+    if (!is_white_space(next_code_point(utf8, after))) break;
+    utf8.remove_prefix(after);
+  }
+  while (!utf8.empty()) {
+    std::size_t start = utf8.size() - 1;
+    while (start > 0 && is_continuation(utf8[start])) --start;
+    std::size_t at = start;
+    if (!is_white_space(next_code_point(utf8, at))) break;
+    utf8.remove_suffix(utf8.size() - start);
+  }
+  return utf8;
+}
+
+std::string quoted_text(std::string_view raw) {
+  const std::string text = decode_utf8_lossy(raw);
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '"';
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t begin = at;
+    const char32_t c = next_code_point(text, at);
+    switch (c) {
+      case '"': quoted += "\\\""; continue;
+      case '\\': quoted += "\\\\"; continue;
+      case '\n': quoted += "\\n"; continue;
+      case '\r': quoted += "\\r"; continue;
+      case '\t': quoted += "\\t"; continue;
+      case '\0': quoted += "\\0"; continue;
+      default: break;
+    }
+    if (is_printable(c)) {
+      quoted.append(text, begin, at - begin);
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    char digits[8];
+    int count = 0;
+    char32_t rest = c;
+    do {
+      digits[count++] = kHex[rest & 0xF];
+      rest >>= 4;
+    } while (rest != 0);
+    quoted += "\\u{";
+    while (count > 0) quoted += digits[--count];
+    quoted += '}';
+  }
+  quoted += '"';
+  return quoted;
 }
 
 }  // namespace runner

@@ -1,6 +1,8 @@
-// Text helpers shared by the fixture and the reports.
+// Text helpers shared by the fixture and the reports: UTF-8 decoding and
+// checking, code points, white space, and text quoted for messages.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,5 +16,19 @@ std::string decode_utf8_lossy(std::string_view bytes);
 
 // Whether the bytes are valid UTF-8 as they stand.
 bool is_valid_utf8(std::string_view bytes);
+
+// The code point that starts at `at` in valid UTF-8; `at` moves past it.
+char32_t next_code_point(std::string_view utf8, std::size_t& at);
+
+// Whether the code point has the Unicode White_Space property.
+bool is_white_space(char32_t point);
+
+// Valid UTF-8 without white space (by the property above) at either end.
+std::string_view trim_white_space(std::string_view utf8);
+
+// Text between double quotes with quotes, backslashes and characters that
+// are not printable escaped ("\n", "\u{7f}"). Bytes that are not UTF-8
+// read as U+FFFD.
+std::string quoted_text(std::string_view text);
 
 }  // namespace runner

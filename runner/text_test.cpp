@@ -50,5 +50,20 @@ TEST(DecodeUtf8Lossy, ReplacesEachMaximalSubpart) {
   }
 }
 
+TEST(QuotedText, EscapesWhatIsNotPrintable) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"", "\"\""},
+      {"plain text", "\"plain text\""},
+      {"it's", "\"it's\""},
+      {"\x1b[0m", "\"\\u{1b}[0m\""},
+      {"\xC2\x85 \xC2\xA0", "\"\\u{85} \xC2\xA0\""},  // NEL escaped, no-break space kept
+      {"\xE2\x80\x8B", "\"\\u{200b}\""},              // zero-width space
+      {"\xEF\xBB\xBF", "\"\\u{feff}\""},              // byte-order mark
+      {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},   // emoji stays
+      {"\xFF", "\"\xEF\xBF\xBD\""},                   // invalid byte reads as U+FFFD
+  };
+  for (const auto& [text, quoted] : rows) EXPECT_EQ(quoted_text(text), quoted) << text;
+}
+
 }  // namespace
 }  // namespace runner

@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 using test_support::FreshTmpdir;
 using test_support::read_file;
 using test_support::ScopedEnv;
-using test_support::sh_quote;
 using test_support::Stop;
 using test_support::TempTree;
 using test_support::write_file;
@@ -142,9 +141,9 @@ std::uint32_t line_in_scenario(std::string_view name, std::string_view snippet) 
 std::string behaving_tool_body() {
   std::string body = "case \"$*\" in\n";
   for (const Scenario& s : kScenarios) {
-    body += "  " + sh_quote(s.command) + ")\n";
+    body += "  " + golden::shell_word(s.command) + ")\n";
     for (const StderrCheck& check : s.stderr_checks) {
-      body += "    printf '%s\\n' " + sh_quote("vesk: " + check.marker) + " >&2\n";
+      body += "    printf '%s\\n' " + golden::shell_word("vesk: " + check.marker) + " >&2\n";
     }
     if (s.case_name == "setup") {
       body +=
@@ -179,8 +178,9 @@ class ScenarioTest : public ::testing::Test {
   // A fake tool: logs "<tag>: <arguments>" for every call, runs `first`,
   // then behaves.
   std::string fake_body(std::string_view tag, std::string_view first = "") const {
-    return "printf '%s: %s\\n' " + sh_quote(tag) + " \"$*\" >> " + sh_quote(log_path().string()) +
-           "\n" + std::string(first) + "\n" + behaving_tool_body();
+    return "printf '%s: %s\\n' " + golden::shell_word(tag) + " \"$*\" >> " +
+           golden::shell_word(log_path().string()) + "\n" + std::string(first) + "\n" +
+           behaving_tool_body();
   }
 
   void fake_tool(std::string_view first = "") {
@@ -511,7 +511,7 @@ std::string dumping_tool(const fs::path& log) {
          "  printf 'stdin='; cat; printf '|\\n'\n"
          "  printf 'home='; (cd \"$HOME\" && find . | sort | tr '\\n' ' '); printf '\\n'\n"
          "} >> " +
-         sh_quote(log.string()) + "\n" + behaving_tool_body();
+         golden::shell_word(log.string()) + "\n" + behaving_tool_body();
 }
 
 std::string expected_dump(const std::string& args, const std::string& home, const std::string& tool,

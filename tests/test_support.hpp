@@ -62,9 +62,6 @@ std::string read_file(const std::filesystem::path& file);
 // parent directories.
 void write_script(const std::filesystem::path& file, std::string_view body);
 
-// The body as one single-quoted shell word.
-std::string sh_quote(std::string_view text);
-
 // Where a program stands on PATH; empty when nowhere.
 std::filesystem::path find_on_path(std::string_view program);
 

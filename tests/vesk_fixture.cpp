@@ -11,6 +11,7 @@
 
 #include "runner/io_error.hpp"
 #include "runner/platform/files.hpp"
+#include "runner/report_escaping.hpp"
 #include "runner/text.hpp"
 #include "tests/platform/temp_dir.hpp"
 
@@ -69,24 +70,6 @@ std::vector<std::pair<std::string, std::string>> fixture_variables(const Isolate
       {"VESK", tool_text},
       {"LIVE", tool_text + " live"},
   };
-}
-
-// The code point starting at `at` and its length; the text is valid UTF-8.
-char32_t code_point_at(std::string_view utf8, std::size_t at, std::size_t& length) {
-  const auto lead = static_cast<unsigned char>(utf8[at]);
-  length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    point = (point << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
-  }
-  return point;
-}
-
-// The characters with the Unicode White_Space property.
-bool is_white_space(char32_t point) {
-  return (point >= 0x09 && point <= 0x0D) || point == 0x20 || point == 0x85 || point == 0xA0 ||
-         point == 0x1680 || (point >= 0x2000 && point <= 0x200A) || point == 0x2028 ||
-         point == 0x2029 || point == 0x202F || point == 0x205F || point == 0x3000;
 }
 
 // The isolated homes that exist now. When the run is cut short they are
@@ -194,20 +177,6 @@ std::string read_golden_file(const fs::path& file, SourceLocation where) {
   return bytes;
 }
 
-std::string_view trim_white_space(std::string_view utf8) {
-  std::size_t begin = 0;
-  std::size_t length = 0;
-  while (begin < utf8.size() && is_white_space(code_point_at(utf8, begin, length))) begin += length;
-  std::size_t end = utf8.size();
-  while (end > begin) {
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80) --start;
-    if (!is_white_space(code_point_at(utf8, start, length))) break;
-    end = start;
-  }
-  return utf8.substr(begin, end - begin);
-}
-
 std::variant<std::int32_t, ExitCodeError> parse_exit_code(std::string_view text) {
   if (text.empty()) return ExitCodeError::Empty;
   const bool negative = text.front() == '-';
@@ -250,7 +219,7 @@ std::int32_t read_exit_code_file(const fs::path& file, SourceLocation where) {
   if (!runner::is_valid_utf8(bytes)) {
     runner::fail("Failed to read " + text_of(file) + ": stream did not contain valid UTF-8", where);
   }
-  const auto parsed = parse_exit_code(trim_white_space(bytes));
+  const auto parsed = parse_exit_code(runner::trim_white_space(bytes));
   if (const auto* error = std::get_if<ExitCodeError>(&parsed)) {
     runner::fail(unexpected_error(exit_code_error_detail(*error)), where);
   }
@@ -284,35 +253,8 @@ void IsolatedHome::release() noexcept {
   live_homes().forget(path_.native());
 }
 
-std::string json_escaped(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': escaped += "\\\""; break;
-      case '\\': escaped += "\\\\"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      case '\t': escaped += "\\t"; break;
-      case '\b': escaped += "\\b"; break;
-      case '\f': escaped += "\\f"; break;
-      default:
-        if (byte < 0x20) {
-          escaped += "\\u00";
-          escaped += kHex[byte >> 4];
-          escaped += kHex[byte & 0xF];
-        } else {
-          escaped += c;
-        }
-    }
-  }
-  return escaped;
-}
-
 std::string settings_text(std::string_view tool_text) {
-  const std::string tool = json_escaped(tool_text);
+  const std::string tool = runner::json_escape(tool_text);
   return R"({"env":{"VESK":")" + tool + R"(","LIVE":")" + tool + R"( live"},"hooks":{}})";
 }
 

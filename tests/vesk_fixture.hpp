@@ -136,18 +136,11 @@ std::string pipeline_script(std::string_view tool_text, std::string_view echo_te
 // single quotes.
 std::string shell_word(std::string_view text);
 
-// The text escaped for use between the quotes of a JSON string.
-std::string json_escaped(std::string_view text);
-
 // Why the text of an exit-code file is not a signed 32-bit integer.
 enum class ExitCodeError { Empty, InvalidDigit, AboveRange, BelowRange };
 
 // The error's diagnostic form, naming its reason.
 std::string exit_code_error_detail(ExitCodeError error);
-
-// The text without Unicode white space at either end; the text must be
-// valid UTF-8.
-std::string_view trim_white_space(std::string_view utf8);
 
 // One optional sign and decimal digits, nothing else, in the signed 32-bit
 // range.

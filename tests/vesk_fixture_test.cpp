@@ -175,8 +175,10 @@ TEST(SettingsText, ExactForOrdinaryPathsEscapedOtherwise) {
       R"({"env":{"VESK":"/p/target/debug/vesk","LIVE":"/p/target/debug/vesk live"},"hooks":{}})");
   EXPECT_EQ(settings_text("/a \"b\"/c\\d"),
             R"({"env":{"VESK":"/a \"b\"/c\\d","LIVE":"/a \"b\"/c\\d live"},"hooks":{}})");
-  EXPECT_EQ(json_escaped("tab\tnl\ncr\rbs\bff\f\x01\x1f\x7f\xC3\xA9"),
-            "tab\\tnl\\ncr\\rbs\\bff\\f\\u0001\\u001f\x7f\xC3\xA9");
+  // Control characters as JSON needs them, as the reports write them.
+  EXPECT_EQ(settings_text("/t\tx\x7f\xC3\xA9"),
+            "{\"env\":{\"VESK\":\"/t\\tx\\u007f\xC3\xA9\",\"LIVE\":\"/t\\tx\\u007f\xC3\xA9 live\"},"
+            "\"hooks\":{}}");
 }
 
 TEST(PipelineScript, ExactForOrdinaryPathsQuotedOtherwise) {

@@ -1,5 +1,5 @@
-// The two human-readable reports, pretty (a line per test) and terse (a
-// character per passing test), created by the listing and run flows.
+// The pretty report, the default: a line per test, created by the listing
+// and run flows.
 #pragma once
 
 #include <cstddef>
@@ -21,18 +21,12 @@ struct PrettyConfig {
   bool multithreaded = false;
   // Present when execution times are reported or enforced.
   std::optional<TimeSettings> time_settings;
+  // --show-output: the passed tests' captured output is shown too.
+  bool show_output = false;
 };
 
-// What the terse report is given when it is created. A listing uses the
-// defaults.
-struct TerseConfig {
-  std::size_t name_width = 0;
-  bool multithreaded = false;
-};
-
-// Both write every piece to `out` as it comes; `out` decides whether the
+// Writes every piece to `out` as it comes; `out` decides whether the
 // coloured words show colour, and must outlive the report.
 std::unique_ptr<ReportSink> make_pretty_report(Output& out, PrettyConfig config);
-std::unique_ptr<ReportSink> make_terse_report(Output& out, TerseConfig config);
 
 }  // namespace runner
