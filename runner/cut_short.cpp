@@ -15,12 +15,22 @@ namespace {
 // Constant-initialised, so that suites may register from their own static
 // initialisers.
 constexpr std::size_t kMostCleanups = 16;
-constinit std::mutex cleanups_lock;
 constinit std::array<void (*)(), kMostCleanups> cleanups{};
 constinit std::size_t cleanup_count = 0;
 constinit bool cleanups_run = false;
 
-constinit std::mutex running_lock;
+// Made on first use and never destroyed, for the same reason and for the
+// exit handler: std::mutex has no constant initialiser with every standard
+// library (winpthreads' has none).
+std::mutex& cleanups_lock() {
+  static auto* const lock = new std::mutex();
+  return *lock;
+}
+
+std::mutex& running_lock() {
+  static auto* const lock = new std::mutex();
+  return *lock;
+}
 
 // Never destroyed: the exit handler reads it after static destructors may
 // have begun.
@@ -42,7 +52,7 @@ void end_exit_while_running() {
 }  // namespace
 
 void at_cut_short(void (*cleanup)()) {
-  const std::lock_guard lock(cleanups_lock);
+  const std::lock_guard lock(cleanups_lock());
   if (cleanup_count == kMostCleanups) std::abort();  // a suite registering in a loop
   cleanups[cleanup_count++] = cleanup;
 }
@@ -50,19 +60,19 @@ void at_cut_short(void (*cleanup)()) {
 void run_cut_short_cleanups() noexcept {
   // Held throughout, so that a second caller (a signal while an exit ends
   // the process, say) returns only once everything is released.
-  const std::lock_guard lock(cleanups_lock);
+  const std::lock_guard lock(cleanups_lock());
   if (cleanups_run) return;
   cleanups_run = true;
   for (std::size_t i = 0; i < cleanup_count; ++i) cleanups[i]();
 }
 
 RunningTest::RunningTest(const std::string& name) : name_(&name) {
-  const std::lock_guard lock(running_lock);
+  const std::lock_guard lock(running_lock());
   running().push_back(name_);
 }
 
 RunningTest::~RunningTest() {
-  const std::lock_guard lock(running_lock);
+  const std::lock_guard lock(running_lock());
   std::vector<const std::string*>& names = running();
   names.erase(std::find(names.begin(), names.end(), name_));
 }
@@ -70,7 +80,7 @@ RunningTest::~RunningTest() {
 std::vector<std::string> running_test_names() {
   std::vector<std::string> names;
   {
-    const std::lock_guard lock(running_lock);
+    const std::lock_guard lock(running_lock());
     for (const std::string* name : running()) names.push_back(*name);
   }
   std::sort(names.begin(), names.end());
