@@ -13,21 +13,28 @@
 #include "runner/platform/files.hpp"
 #include "runner/report_escaping.hpp"
 #include "runner/text.hpp"
+#include "tests/platform/paths.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 #ifndef GOLDEN_VESK_PROJECT_DIR
 #error "GOLDEN_VESK_PROJECT_DIR must name the project's root directory"
+#endif
+#ifndef GOLDEN_VESK_EXECUTABLE_SUFFIX
+#error "GOLDEN_VESK_EXECUTABLE_SUFFIX must give the extension of programs (\".exe\" or \"\")"
 #endif
 
 namespace golden {
 namespace fs = std::filesystem;
 namespace {
 
+using golden::platform::utf8_path;
+using golden::platform::utf8_text;
+
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 std::error_code read_all(const fs::path& file, std::string& bytes) {
   errno = 0;
-  FilePtr stream(runner::platform::open_file(file.native(), "rb"), &std::fclose);
+  FilePtr stream(runner::platform::open_file(utf8_text(file), "rb"), &std::fclose);
   if (!stream) return runner::last_os_error();
   // On the heap: scenarios run on worker threads, whose stacks may be small.
   constexpr std::size_t kChunk = 16 * 1024;
@@ -42,7 +49,7 @@ std::error_code read_all(const fs::path& file, std::string& bytes) {
 
 std::error_code write_all(const fs::path& file, std::string_view bytes) {
   errno = 0;
-  std::FILE* stream = runner::platform::open_file(file.native(), "wb");
+  std::FILE* stream = runner::platform::open_file(utf8_text(file), "wb");
   if (stream == nullptr) return runner::last_os_error();
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
   const std::error_code write_error = written ? std::error_code{} : runner::last_os_error();
@@ -51,22 +58,24 @@ std::error_code write_all(const fs::path& file, std::string_view bytes) {
   return write_error;
 }
 
-std::string text_of(const fs::path& path) { return runner::decode_utf8_lossy(path.native()); }
+std::string text_of(const fs::path& path) { return runner::decode_utf8_lossy(utf8_text(path)); }
 
 // VESK_BINARY when it is set and valid UTF-8 (even when empty), else the
 // default tool path. Read anew for every command.
 fs::path tool_path() {
   const char* override_path = std::getenv("VESK_BINARY");
-  if (override_path != nullptr && runner::is_valid_utf8(override_path)) return override_path;
+  if (override_path != nullptr && runner::is_valid_utf8(override_path)) {
+    return utf8_path(override_path);
+  }
   return default_tool_path();
 }
 
 std::vector<std::pair<std::string, std::string>> fixture_variables(const IsolatedHome& home,
                                                                    const std::string& tool_text) {
   return {
-      {"HOME", home.path().native()},
-      {"USERPROFILE", home.path().native()},
-      {"KIV_HOME", (home.path() / ".kiv").native()},
+      {"HOME", utf8_text(home.path())},
+      {"USERPROFILE", utf8_text(home.path())},
+      {"KIV_HOME", utf8_text(home.path() / ".kiv")},
       {"VESK", tool_text},
       {"LIVE", tool_text + " live"},
   };
@@ -151,11 +160,20 @@ void append_decimal_list(std::string& text, std::string_view bytes) {
 
 }  // namespace
 
-fs::path project_dir() { return GOLDEN_VESK_PROJECT_DIR; }
+// With the platform's separators: the build gives the directory in
+// CMake's form, with forward slashes on Windows too.
+fs::path project_dir() { return fs::path(GOLDEN_VESK_PROJECT_DIR).make_preferred(); }
 
 fs::path golden_dir() { return project_dir() / "tests/golden/vesk"; }
 
-fs::path default_tool_path() { return project_dir() / "target" / "debug" / "vesk"; }
+fs::path default_tool_path() {
+  return (project_dir() / "target" / "debug" / "vesk")
+      .replace_extension(GOLDEN_VESK_EXECUTABLE_SUFFIX);
+}
+
+std::string registered_source_path(std::string_view project_relative) {
+  return runner::with_native_separators(project_relative);
+}
 
 std::string forward_slash(const fs::path& path) {
   std::string text = text_of(path);
@@ -249,8 +267,8 @@ IsolatedHome::~IsolatedHome() { release(); }
 
 void IsolatedHome::release() noexcept {
   if (path_.empty()) return;
-  golden::platform::remove_tree(path_.native());
-  live_homes().forget(path_.native());
+  golden::platform::remove_tree(utf8_text(path_));
+  live_homes().forget(utf8_text(path_));
 }
 
 std::string settings_text(std::string_view tool_text) {
@@ -265,7 +283,7 @@ IsolatedHome isolated_home(SourceLocation where) {
     runner::fail(unexpected_error(runner::io_error_detail(error)), where);
   }
   // Owned from here on, so a stop below still removes it.
-  IsolatedHome home{fs::path(created)};
+  IsolatedHome home{utf8_path(created)};
   const fs::path claude = home.path() / ".claude";
   std::error_code error;
   fs::create_directories(claude, error);
@@ -289,7 +307,7 @@ Command& Command::args(std::initializer_list<std::string_view> args) {
 
 Command tool_command(const IsolatedHome& home) {
   const fs::path tool = tool_path();
-  return Command({.program = tool.native(),
+  return Command({.program = utf8_text(tool),
                   .args = {},
                   .added_env = fixture_variables(home, forward_slash(tool))});
 }
