@@ -23,6 +23,10 @@ const char* why_threads_cannot_end_themselves();
 // UTF-8, or nullptr when it holds them as they are set.
 const char* why_environment_holds_only_text();
 
+// Why a command line here cannot carry bytes that are not UTF-8 to a
+// program, or nullptr when it can.
+const char* why_command_lines_hold_only_text();
+
 // Why the build machine's own programs (its python3, its shell) cannot be
 // run from this test program, or nullptr when they can.
 const char* why_build_machine_programs_cannot_run();

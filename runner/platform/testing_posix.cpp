@@ -26,6 +26,8 @@ void end_current_thread() { ::pthread_exit(nullptr); }
 
 const char* why_environment_holds_only_text() { return nullptr; }
 
+const char* why_command_lines_hold_only_text() { return nullptr; }
+
 const char* why_build_machine_programs_cannot_run() { return nullptr; }
 
 }  // namespace runner::platform::testing

@@ -42,6 +42,10 @@ const char* why_environment_holds_only_text() {
          "variables";
 }
 
+const char* why_command_lines_hold_only_text() {
+  return "a Windows command line is UTF-16 text: bytes that are not UTF-8 cannot be passed";
+}
+
 const char* why_build_machine_programs_cannot_run() {
   return "a Windows program cannot start the build machine's Linux programs (under Wine they "
          "seem to start and tell nothing)";

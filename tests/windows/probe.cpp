@@ -18,6 +18,11 @@
 //   linger <ids>          starts "probe wait" as a child that never gets
 //                         its file, writes both process ids to the file
 //                         <ids>, and waits for the child
+// and, as a fake vesk when PROBE_FAKE_MARKER names a file:
+//   list                  "No vesks." on standard error, creates the file,
+//                         ends with 0
+//   setup <id>            waits (a minute at most) until the file exists,
+//                         then a moment more, and ends with 3
 #include <windows.h>
 
 #include <cstdint>
@@ -134,6 +139,21 @@ int linger(const std::string& ids) {
   return 0;
 }
 
+// golden_list_empty passes and golden_setup fails, in that order.
+int fake_vesk(const std::string& command, const std::string& marker) {
+  if (command == "list") {
+    write_to(STD_ERROR_HANDLE, "No vesks.\n");
+    touch(marker);
+    return 0;
+  }
+  if (command == "setup") {
+    for (int i = 0; i < 6000 && !exists(marker); ++i) ::Sleep(10);
+    ::Sleep(300);
+    return 3;
+  }
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,5 +169,6 @@ int main(int argc, char** argv) {
   if (command == "pipes") return pipes();
   if (command == "wait" && rest.size() == 2) return wait_for(rest[0], rest[1]);
   if (command == "linger" && rest.size() == 1) return linger(rest[0]);
+  if (const char* marker = std::getenv("PROBE_FAKE_MARKER")) return fake_vesk(command, marker);
   return 2;
 }
