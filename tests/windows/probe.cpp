@@ -23,6 +23,12 @@
 //                         ends with 0
 //   setup <id>            waits (a minute at most) until the file exists,
 //                         then a moment more, and ends with 3
+// or, when PROBE_FAKE_LINGER names a file:
+//   setup <id>            leaves a read-only file in $HOME, writes its
+//                         path to <file>.locked, then does what
+//                         "linger <file>" does
+//   list                  waits (a minute at most) until the file exists,
+//                         then "No vesks." on standard error, ends with 3
 #include <windows.h>
 
 #include <cstdint>
@@ -154,6 +160,28 @@ int fake_vesk(const std::string& command, const std::string& marker) {
   return 2;
 }
 
+// golden_setup leaves a process running; golden_list_empty fails once it
+// does.
+int lingering_vesk(const std::string& command, const std::string& ids) {
+  if (command == "setup") {
+    if (const char* home = std::getenv("HOME")) {
+      const std::string locked = std::string(home) + "\\locked";
+      touch(locked);
+      ::SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY);
+      std::FILE* record = std::fopen((ids + ".locked").c_str(), "wb");
+      std::fwrite(locked.data(), 1, locked.size(), record);
+      std::fclose(record);
+    }
+    return linger(ids);
+  }
+  if (command == "list") {
+    for (int i = 0; i < 6000 && !exists(ids); ++i) ::Sleep(10);
+    write_to(STD_ERROR_HANDLE, "No vesks.\n");
+    return 3;
+  }
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,5 +198,6 @@ int main(int argc, char** argv) {
   if (command == "wait" && rest.size() == 2) return wait_for(rest[0], rest[1]);
   if (command == "linger" && rest.size() == 1) return linger(rest[0]);
   if (const char* marker = std::getenv("PROBE_FAKE_MARKER")) return fake_vesk(command, marker);
+  if (const char* ids = std::getenv("PROBE_FAKE_LINGER")) return lingering_vesk(command, ids);
   return 2;
 }
