@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "tests/e2e/text_diff.hpp"
+#include "tests/text_diff.hpp"
 
 namespace e2e {
 namespace {
@@ -70,8 +70,8 @@ void write_script(const std::filesystem::path& path, std::string_view text) {
 }
 
 void expect_same_text(std::string_view expected, std::string_view actual) {
-  const std::string difference = describe_difference(expected, actual);
-  EXPECT_TRUE(difference.empty()) << "the output differs (- expected, + actual):\n" << difference;
+  const std::string difference = text_diff::unified_diff(expected, actual, "expected", "actual");
+  EXPECT_TRUE(difference.empty()) << "the output differs:\n" << difference;
 }
 
 std::vector<std::string> lines_of(std::string_view text) {
