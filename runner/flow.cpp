@@ -1,8 +1,11 @@
 #include "runner/flow.hpp"
 
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -339,7 +342,32 @@ void check_entry_kinds(std::span<const TestEntry> entries) {
   }
 }
 
+// What at_run_end registered. Constant-initialised, so that suites may
+// register from their own static initialisers.
+constexpr std::size_t kMostRunEndHooks = 16;
+constinit std::mutex run_end_lock;
+constinit std::array<void (*)(), kMostRunEndHooks> run_end_hooks{};
+constinit std::size_t run_end_hook_count = 0;
+
+void run_run_end_hooks() {
+  // Called outside the lock, so that a hook may register another.
+  std::array<void (*)(), kMostRunEndHooks> hooks;
+  std::size_t count = 0;
+  {
+    const std::lock_guard lock(run_end_lock);
+    hooks = run_end_hooks;
+    count = run_end_hook_count;
+  }
+  for (std::size_t i = 0; i < count; ++i) hooks[i]();
+}
+
 }  // namespace
+
+void at_run_end(void (*hook)()) {
+  const std::lock_guard lock(run_end_lock);
+  if (run_end_hook_count == kMostRunEndHooks) std::abort();  // a suite registering in a loop
+  run_end_hooks[run_end_hook_count++] = hook;
+}
 
 std::size_t name_width(std::span<const TestEntry> entries) {
   std::size_t best_key = 0;
@@ -492,6 +520,7 @@ void run_test_table(std::span<const TestEntry> table, int argc, char** argv) {
   const RunVerdict verdict = run_flow(settings, entries);
   remove_terminate_hook();
   if (verdict.error) exit_with_io_error(verdict.error);
+  run_run_end_hooks();
   if (!verdict.success) exit_process(kExitFailure);
 }
 
