@@ -19,7 +19,7 @@ const std::vector<std::string> kInheritedVariables = {
     "TEST_NOCAPTURE",      "TEST_BOOTSTRAP",        "TEST_SHUFFLE",      "TEST_SHUFFLE_SEED",
     "TEST_TIME_UNIT",      "TEST_TIME_INTEGRATION", "TEST_TIME_DOCTEST", "TEST_THREADS",
     "THREAD_MIN_STACK",    "BACKTRACE_MODE",        "VESK_BINARY",       "SAMPLE_SUITE_END_PROCESS",
-    "SAMPLE_SUITE_MARKER",
+    "SAMPLE_SUITE_MARKER", "GOLDEN_VESK_BLESS",     "GOLDEN_VESK_DIFF",  "CI",
 };
 
 }  // namespace
