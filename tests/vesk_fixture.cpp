@@ -287,7 +287,8 @@ std::string settings_text(std::string_view tool_text) {
 }
 
 IsolatedHome isolated_home(SourceLocation where) {
-  // Before anything runs, so that every scenario of such a run stops alike.
+  // A bless run where CI is set stops here, before any tool runs, so that
+  // every scenario fails alike.
   refuse_bless_in_ci(where);
   release_everything_when_cut_short();
   std::string created;
