@@ -1,23 +1,21 @@
 #include "runner/cut_short.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <mutex>
 
 #include "runner/exit_status.hpp"
+#include "runner/hook_list.hpp"
 #include "runner/platform/console.hpp"
 #include "runner/runner.hpp"
 
 namespace runner {
 namespace {
 
-// Constant-initialised, so that suites may register from their own static
-// initialisers.
-constexpr std::size_t kMostCleanups = 16;
-constinit std::mutex cleanups_lock;
-constinit std::array<void (*)(), kMostCleanups> cleanups{};
-constinit std::size_t cleanup_count = 0;
+constinit HookList cleanups;
+// Held while the cleanups run, so that a second caller returns only once
+// they are done.
+constinit std::mutex cleanups_running;
 constinit bool cleanups_run = false;
 
 constinit std::mutex running_lock;
@@ -41,19 +39,15 @@ void end_exit_while_running() {
 
 }  // namespace
 
-void at_cut_short(void (*cleanup)()) {
-  const std::lock_guard lock(cleanups_lock);
-  if (cleanup_count == kMostCleanups) std::abort();  // a suite registering in a loop
-  cleanups[cleanup_count++] = cleanup;
-}
+void at_cut_short(void (*cleanup)()) { cleanups.add(cleanup); }
 
 void run_cut_short_cleanups() noexcept {
-  // Held throughout, so that a second caller (a signal while an exit ends
-  // the process, say) returns only once everything is released.
-  const std::lock_guard lock(cleanups_lock);
+  // A second caller (a signal while an exit ends the process, say) returns
+  // only once everything is released.
+  const std::lock_guard lock(cleanups_running);
   if (cleanups_run) return;
   cleanups_run = true;
-  for (std::size_t i = 0; i < cleanup_count; ++i) cleanups[i]();
+  cleanups.call_all();
 }
 
 RunningTest::RunningTest(const std::string& name) : name_(&name) {

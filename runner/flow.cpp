@@ -14,6 +14,7 @@
 #include "runner/execution.hpp"
 #include "runner/exit_status.hpp"
 #include "runner/failure_report.hpp"
+#include "runner/hook_list.hpp"
 #include "runner/io_error.hpp"
 #include "runner/log_file.hpp"
 #include "runner/number_forms.hpp"
@@ -271,7 +272,11 @@ void check_entry_kinds(std::span<const TestEntry> entries) {
   }
 }
 
+constinit HookList run_end_hooks;
+
 }  // namespace
+
+void at_run_end(void (*hook)()) { run_end_hooks.add(hook); }
 
 std::size_t name_width(std::span<const TestEntry> entries) {
   std::size_t best_key = 0;
@@ -422,6 +427,7 @@ void run_test_table(std::span<const TestEntry> table, int argc, char** argv) {
   const RunVerdict verdict = run_flow(settings, entries);
   remove_terminate_hook();
   if (verdict.error) exit_with_io_error(verdict.error);
+  run_end_hooks.call_all();
   if (!verdict.success) exit_process(kExitFailure);
 }
 

@@ -1,18 +1,16 @@
 #include "tests/vesk_fixture.hpp"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "runner/io_error.hpp"
-#include "runner/platform/files.hpp"
 #include "runner/report_escaping.hpp"
 #include "runner/text.hpp"
+#include "tests/check_modes.hpp"
+#include "tests/file_bytes.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 #ifndef GOLDEN_VESK_PROJECT_DIR
@@ -22,34 +20,6 @@
 namespace golden {
 namespace fs = std::filesystem;
 namespace {
-
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-std::error_code read_all(const fs::path& file, std::string& bytes) {
-  errno = 0;
-  FilePtr stream(runner::platform::open_file(file.native(), "rb"), &std::fclose);
-  if (!stream) return runner::last_os_error();
-  // On the heap: scenarios run on worker threads, whose stacks may be small.
-  constexpr std::size_t kChunk = 16 * 1024;
-  const std::unique_ptr<char[]> buffer(new char[kChunk]);
-  std::size_t count = 0;
-  while ((count = std::fread(buffer.get(), 1, kChunk, stream.get())) > 0) {
-    bytes.append(buffer.get(), count);
-  }
-  if (std::ferror(stream.get())) return runner::last_os_error();
-  return {};
-}
-
-std::error_code write_all(const fs::path& file, std::string_view bytes) {
-  errno = 0;
-  std::FILE* stream = runner::platform::open_file(file.native(), "wb");
-  if (stream == nullptr) return runner::last_os_error();
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
-  const std::error_code write_error = written ? std::error_code{} : runner::last_os_error();
-  // fclose flushes, so it can be the call that fails.
-  if (std::fclose(stream) != 0 && !write_error) return runner::last_os_error();
-  return write_error;
-}
 
 std::string text_of(const fs::path& path) { return runner::decode_utf8_lossy(path.native()); }
 
@@ -259,6 +229,9 @@ std::string settings_text(std::string_view tool_text) {
 }
 
 IsolatedHome isolated_home(SourceLocation where) {
+  // A bless run where CI is set stops here, before any tool runs, so that
+  // every scenario fails alike.
+  refuse_bless_in_ci(where);
   release_everything_when_cut_short();
   std::string created;
   if (const auto error = live_homes().make(created)) {
@@ -356,8 +329,13 @@ void run_ignoring_result(const Command& command) {
 
 void check_exit_code(const CommandResult& result, std::string_view case_name,
                      SourceLocation where) {
+  if (bless_mode(where)) {
+    bless_exit_code(result.exit_code, case_name, where);
+    return;
+  }
   const std::int32_t expected = expected_exit_code(case_name, where);
   if (result.exit_code != expected) {
+    if (diff_mode()) runner::print_out(exit_code_diff(case_name, expected, result.exit_code));
     runner::fail("assertion `left == right` failed: exit code mismatch for " +
                      std::string(case_name) + "\n  left: " + std::to_string(result.exit_code) +
                      "\n right: " + std::to_string(expected),
@@ -366,8 +344,13 @@ void check_exit_code(const CommandResult& result, std::string_view case_name,
 }
 
 void check_stdout(const CommandResult& result, std::string_view case_name, SourceLocation where) {
+  if (bless_mode(where)) {
+    bless_stdout(result.stdout_bytes, case_name, where);
+    return;
+  }
   const std::string expected = expected_stdout(case_name, where);
   if (result.stdout_bytes != expected) {
+    if (diff_mode()) runner::print_out(stdout_diff(case_name, expected, result.stdout_bytes));
     // Up to five bytes of message per byte of output, while that output is
     // still held: built once, at its final size, with room for the runner's
     // report around it.

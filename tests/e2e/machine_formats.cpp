@@ -10,7 +10,7 @@
 #include <regex>
 #include <system_error>
 
-#include "tests/e2e/text_diff.hpp"
+#include "tests/text_diff.hpp"
 
 namespace e2e {
 namespace {
@@ -134,8 +134,8 @@ std::string mask_numbers_after(std::string_view text, std::string_view prefix,
 }
 
 void expect_same_report(std::string_view expected, std::string_view actual) {
-  const std::string difference = describe_difference(expected, actual);
-  EXPECT_TRUE(difference.empty()) << "the output differs (- expected, + actual):\n" << difference;
+  const std::string difference = text_diff::unified_diff(expected, actual, "expected", "actual");
+  EXPECT_TRUE(difference.empty()) << "the output differs:\n" << difference;
 }
 
 }  // namespace e2e

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "tests/e2e/text_diff.hpp"
+#include "tests/text_diff.hpp"
 
 namespace e2e {
 namespace {
@@ -19,7 +19,7 @@ const std::vector<std::string> kInheritedVariables = {
     "TEST_NOCAPTURE",      "TEST_BOOTSTRAP",        "TEST_SHUFFLE",      "TEST_SHUFFLE_SEED",
     "TEST_TIME_UNIT",      "TEST_TIME_INTEGRATION", "TEST_TIME_DOCTEST", "TEST_THREADS",
     "THREAD_MIN_STACK",    "BACKTRACE_MODE",        "VESK_BINARY",       "SAMPLE_SUITE_END_PROCESS",
-    "SAMPLE_SUITE_MARKER",
+    "SAMPLE_SUITE_MARKER", "GOLDEN_VESK_BLESS",     "GOLDEN_VESK_DIFF",  "CI",
 };
 
 }  // namespace
@@ -70,8 +70,8 @@ void write_script(const std::filesystem::path& path, std::string_view text) {
 }
 
 void expect_same_text(std::string_view expected, std::string_view actual) {
-  const std::string difference = describe_difference(expected, actual);
-  EXPECT_TRUE(difference.empty()) << "the output differs (- expected, + actual):\n" << difference;
+  const std::string difference = text_diff::unified_diff(expected, actual, "expected", "actual");
+  EXPECT_TRUE(difference.empty()) << "the output differs:\n" << difference;
 }
 
 std::vector<std::string> lines_of(std::string_view text) {
