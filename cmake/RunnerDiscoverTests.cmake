@@ -38,10 +38,11 @@
 
 include_guard(GLOBAL)
 
-set(_RUNNER_DISCOVER_TESTS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/RunnerDiscoverTestsScript.cmake")
-include("${_RUNNER_DISCOVER_TESTS_SCRIPT}")
+include("${CMAKE_CURRENT_LIST_DIR}/RunnerDiscoverTestsScript.cmake")
 
 function(runner_discover_tests target)
+  # Found beside this file, whichever directory or project calls.
+  set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RunnerDiscoverTestsScript.cmake")
   cmake_parse_arguments(PARSE_ARGV 1 arg
     ""
     "TEST_PREFIX;TEST_SUFFIX;WORKING_DIRECTORY;TIMEOUT;DISCOVERY_TIMEOUT;DISCOVERY_MODE"
@@ -114,7 +115,7 @@ function(runner_discover_tests target)
     add_custom_command(TARGET ${target} POST_BUILD
       BYPRODUCTS "${tests_file}"
       COMMAND "${CMAKE_COMMAND}" -D "RUNNER_DISCOVERY_PARAMS=${params_file}"
-              -P "${_RUNNER_DISCOVER_TESTS_SCRIPT}"
+              -P "${script}"
       COMMENT "Listing the tests of ${target}"
       VERBATIM)
   endif()
@@ -122,7 +123,7 @@ function(runner_discover_tests target)
   # call's arguments are newer than the last listing: after a configure that
   # changed the arguments, or a build that did not go through the target.
   string(CONCAT include_text
-    "include(\"${_RUNNER_DISCOVER_TESTS_SCRIPT}\")\n"
+    "include(\"${script}\")\n"
     "_runner_discover_tests_refresh(\"${base}_params${ctest_config_part}.cmake\")\n")
   file(WRITE "${include_file}" "${include_text}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")

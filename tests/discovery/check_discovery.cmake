@@ -1,9 +1,11 @@
-# Checks runner_discover_tests end to end: configures and builds the small
-# project in suite/, then asks ctest what was registered and runs it.
+# Checks runner_discover_tests end to end: installs the runner package of a
+# build of this project into a prefix, configures and builds the small
+# project in suite/ against it, then asks ctest what was registered and runs
+# it.
 #
-#   cmake -D SUITE_SOURCE_DIR=... -D SUITE_BINARY_DIR=... -D RUNNER_LIBRARY=...
-#         -D RUNNER_LINK_LIBRARIES=<a|b|...> -D RUNNER_INCLUDE_DIR=... -D RUNNER_CMAKE_DIR=... -D CTEST_COMMAND=...
-#         -D GENERATOR=... -D MAKE_PROGRAM=... -D CXX_COMPILER=... -D CXX_FLAGS=...
+#   cmake -D SUITE_SOURCE_DIR=... -D SUITE_BINARY_DIR=... -D PACKAGE_BUILD_DIR=...
+#         -D PACKAGE_PREFIX=... -D CTEST_COMMAND=... -D GENERATOR=...
+#         -D MAKE_PROGRAM=... -D CXX_COMPILER=... -D CXX_FLAGS=...
 #         -D BUILD_TYPE=... -P check_discovery.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -31,8 +33,7 @@ function(configure_and_build drop suffix)
   run(configure "${CMAKE_COMMAND}" -S "${SUITE_SOURCE_DIR}" -B "${SUITE_BINARY_DIR}"
       -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
       "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
-      "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DRUNNER_LIBRARY=${RUNNER_LIBRARY}"
-      "-DRUNNER_LINK_LIBRARIES=${RUNNER_LINK_LIBRARIES}" "-DRUNNER_INCLUDE_DIR=${RUNNER_INCLUDE_DIR}" "-DRUNNER_CMAKE_DIR=${RUNNER_CMAKE_DIR}"
+      "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DCMAKE_PREFIX_PATH=${PACKAGE_PREFIX}"
       "-DDISCOVERY_DROP=${drop}" "-DDISCOVERY_SUFFIX=${suffix}")
   if(NOT configure_result EQUAL 0)
     message(FATAL_ERROR "configuring the discovery suite failed (${configure_result}):\n"
@@ -67,8 +68,13 @@ set(plain_names 1 2 14)
 set(skipped_name "ignored test")
 set(failing_name "fails on purpose")
 
-file(REMOVE_RECURSE "${SUITE_BINARY_DIR}")
+file(REMOVE_RECURSE "${SUITE_BINARY_DIR}" "${PACKAGE_PREFIX}")
 file(MAKE_DIRECTORY "${SUITE_BINARY_DIR}")
+run(install "${CMAKE_COMMAND}" --install "${PACKAGE_BUILD_DIR}" --prefix "${PACKAGE_PREFIX}")
+if(NOT install_result EQUAL 0)
+  message(FATAL_ERROR "installing the runner package failed (${install_result}):\n"
+                      "${install_output}")
+endif()
 configure_and_build(OFF "")
 
 # ctest -N lists every registered name, each as it was written in the suite.
