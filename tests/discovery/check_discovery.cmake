@@ -137,6 +137,49 @@ foreach(index RANGE ${last_test})
   set(suite_name_of_${index} "${test_name}")
 endforeach()
 
+# Each test's DEF_SOURCE_LINE is the absolute path and line of its row: an
+# absolute path as the suite gives it, a relative one from the project's
+# source directory or the call's SOURCE_DIR. ctest 3.25 leaves the property
+# out of its JSON, so the registrations are read as ctest reads them: the
+# written files, through stand-ins for the two commands they call.
+function(add_test)
+endfunction()
+function(set_tests_properties name)
+  math(EXPR last "${ARGC} - 1")
+  foreach(index RANGE 2 ${last} 2)
+    math(EXPR value_index "${index} + 1")
+    if(ARGV${index} STREQUAL "DEF_SOURCE_LINE")
+      set_property(GLOBAL PROPERTY "source_line:${name}" "${ARGV${value_index}}")
+    endif()
+  endforeach()
+endfunction()
+foreach(call IN ITEMS 1 2)
+  include("${SUITE_BINARY_DIR}/discovery_suite_discovery${call}_tests.cmake")
+endforeach()
+file(READ "${SUITE_SOURCE_DIR}/suite.cpp" suite_source)
+# The line of the first text in suite.cpp.
+function(line_of out text)
+  string(FIND "${suite_source}" "${text}" at)
+  string(SUBSTRING "${suite_source}" 0 ${at} before)
+  string(REGEX MATCHALL "\n" breaks "${before}")
+  list(LENGTH breaks count)
+  math(EXPR line "${count} + 1")
+  set(${out} "${line}" PARENT_SCOPE)
+endfunction()
+foreach(name IN ITEMS "plain" "with space" "ignored test" "fails on purpose")
+  line_of(line "\"${name}\")")
+  set(source_line_of_${name} "${SUITE_SOURCE_DIR}/suite.cpp:${line}")
+endforeach()
+set(source_line_of_pre:plain:post "${source_line_of_plain}")
+set(source_line_of_plain_longer "${SUITE_SOURCE_DIR}/sub dir/plain_longer.cpp:7")
+set(source_line_of_pre:plain_longer:post "${SUITE_SOURCE_DIR}/relative base/sub dir/plain_longer.cpp:7")
+foreach(name IN ITEMS "plain" "with space" "ignored test" "fails on purpose" "pre:plain:post"
+                      "plain_longer" "pre:plain_longer:post")
+  get_property(source_line GLOBAL PROPERTY "source_line:${name}")
+  expect("'${name}' has DEF_SOURCE_LINE ${source_line_of_${name}}, not ${source_line}"
+    source_line STREQUAL source_line_of_${name})
+endforeach()
+
 # Run one by one (by number, as a name may hold any regex character): each
 # selects exactly one test; the ignored one is skipped and the failing one
 # fails.
