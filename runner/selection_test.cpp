@@ -242,7 +242,7 @@ TEST(ConvertBenchmarks, TurnsOnlyBenchmarkFunctionsIntoTests) {
 
 // The names of every shard of `total`, selected from `table` with `base`.
 std::vector<Names> shards_of(const std::vector<TestEntry>& table, std::size_t total,
-                             RunSettings base = {}) {
+                             const RunSettings& base = RunSettings{}) {
   std::vector<Names> shards;
   for (std::size_t index = 0; index < total; ++index) {
     RunSettings settings = base;

@@ -72,7 +72,12 @@ TEST(ReadTestProtocol, ShardVariables) {
   };
   for (const ShardCase& c : cases) {
     std::string label;
-    for (const auto& [name, value] : c.variables) label += name + "=" + value + " ";
+    for (const auto& [name, value] : c.variables) {
+      label += name;
+      label += '=';
+      label += value;
+      label += ' ';
+    }
     const auto read = read_from(c.variables);
     if (c.error.empty()) {
       ASSERT_TRUE(std::holds_alternative<TestProtocol>(read)) << label;

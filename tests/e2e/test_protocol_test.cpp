@@ -118,6 +118,14 @@ struct ProtocolCase {
 
 TEST(TestProtocol, ShardAndFilterSelectForRunsAndListingsAlike) {
   const std::vector<ProtocolCase> cases = {
+      // Every run of a suite starts without the protocol's variables, so
+      // every byte-exact test elsewhere shows the same; these two say so
+      // here.
+      {"no variable: the whole suite's run",
+       {"--test-threads", "1"},
+       {},
+       pretty_run(kScenarioNames, 0)},
+      {"no variable: the whole suite's listing", {"--list"}, {}, listing(kScenarioNames)},
       {"a shard's run",
        {"--test-threads", "1"},
        shard(1, 3),
@@ -175,6 +183,14 @@ TEST(TestProtocol, BadShardVariablesStopBeforeAnyReportLine) {
   }
 }
 
+// The error line for a file of the protocol in a directory that does not
+// exist.
+std::string missing_directory_error(const std::string& action, const std::string& variable,
+                                    const std::string& path) {
+  return "error: " + action + " " + variable + " `" + path +
+         "`: No such file or directory (os error 2)\n";
+}
+
 TEST(TestProtocol, StatusAndPrematureExitFilesInAMissingDirectoryStopTheRunAtItsStart) {
   const TemporaryDirectory directory;
   const std::string missing = (directory.path() / "missing" / "file").string();
@@ -187,8 +203,7 @@ TEST(TestProtocol, StatusAndPrematureExitFilesInAMissingDirectoryStopTheRunAtIts
     const ProgramResult result = run_suite(Suite::Golden, {}, {{variable, missing}});
     EXPECT_EQ(result.exit_code, 101);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "error: " + action + " " + variable + " `" + missing +
-                              "`: No such file or directory (os error 2)\n");
+    EXPECT_EQ(result.err, missing_directory_error(action, variable, missing));
   }
 }
 
@@ -294,8 +309,7 @@ TEST(TestProtocol, AnXmlFileThatCannotBeWrittenIsAnErrorAfterTheWholeReport) {
   const ProgramResult result = run_suite(Suite::Golden, arguments, {{"XML_OUTPUT_FILE", missing}});
   EXPECT_EQ(result.exit_code, 101);
   expect_same_text(mask_times(without.out), mask_times(result.out));
-  EXPECT_EQ(result.err, "error: cannot write XML_OUTPUT_FILE `" + missing +
-                            "`: No such file or directory (os error 2)\n");
+  EXPECT_EQ(result.err, missing_directory_error("cannot write", "XML_OUTPUT_FILE", missing));
 }
 
 // A fake tool that notes the home it was given.
