@@ -13,10 +13,6 @@
 #include "tests/file_bytes.hpp"
 #include "tests/platform/temp_dir.hpp"
 
-#ifndef GOLDEN_VESK_PROJECT_DIR
-#error "GOLDEN_VESK_PROJECT_DIR must name the project's root directory"
-#endif
-
 namespace golden {
 namespace fs = std::filesystem;
 namespace {
@@ -120,8 +116,6 @@ void append_decimal_list(std::string& text, std::string_view bytes) {
 }
 
 }  // namespace
-
-fs::path project_dir() { return GOLDEN_VESK_PROJECT_DIR; }
 
 fs::path golden_dir() { return project_dir() / "tests/golden/vesk"; }
 

@@ -21,7 +21,9 @@ namespace golden {
 
 using runner::SourceLocation;
 
-// The project's root directory, fixed when the suite is built.
+// The project's root directory: fixed when the suite is built by CMake
+// (project_dir.cpp), found in the test's runfiles tree when it runs under
+// Bazel (project_dir_runfiles.cpp).
 std::filesystem::path project_dir();
 
 // <project>/tests/golden/vesk: where the <case>.exitcode and <case>.stdout

@@ -8,7 +8,9 @@
 
 namespace golden::platform {
 
-// The system's temporary directory: TMPDIR when set and not empty, else /tmp.
+// The system's temporary directory: TEST_TMPDIR when set and not empty (a
+// build system's test protocol), else TMPDIR when set and not empty, else
+// /tmp.
 std::string system_temp_dir();
 
 // Creates a new, empty directory named `prefix` and a unique random suffix
