@@ -66,18 +66,11 @@ std::variant<std::optional<TestShard>, ProtocolError> read_shard(const VariableR
   return TestShard{index.value, total.value};
 }
 
-// Creates the file if it is missing and leaves its contents alone.
-std::error_code touch(const std::string& path) {
+// Opens the file in the mode ("ab" creates it if missing and leaves its
+// contents alone, "wb" leaves it empty) and closes it again.
+std::error_code open_and_close(const std::string& path, const char* mode) {
   errno = 0;
-  std::FILE* file = platform::open_file(path, "ab");
-  if (file == nullptr) return last_os_error();
-  if (std::fclose(file) != 0) return last_os_error();
-  return {};
-}
-
-std::error_code create_empty(const std::string& path) {
-  errno = 0;
-  std::FILE* file = platform::open_file(path, "wb");
+  std::FILE* file = platform::open_file(path, mode);
   if (file == nullptr) return last_os_error();
   if (std::fclose(file) != 0) return last_os_error();
   return {};
@@ -104,12 +97,12 @@ void apply_test_protocol(const TestProtocol& protocol, RunSettings& settings) {
 
 std::optional<ProtocolError> begin_protocol_run(const TestProtocol& protocol) {
   if (const auto& path = protocol.shard_status_file) {
-    if (std::error_code error = touch(*path)) {
+    if (std::error_code error = open_and_close(*path, "ab")) {
       return ProtocolError{file_error("cannot touch", kShardStatusFile, *path, error)};
     }
   }
   if (const auto& path = protocol.premature_exit_file) {
-    if (std::error_code error = create_empty(*path)) {
+    if (std::error_code error = open_and_close(*path, "wb")) {
       return ProtocolError{file_error("cannot create", kPrematureExitFile, *path, error)};
     }
   }
