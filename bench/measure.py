@@ -73,6 +73,10 @@ class Bench:
         output = self.out_dir / f"{row.key}.out"
         argv = [GNU_TIME, "-f", "%x %U %S %M", "-o", str(time_file)] + row.argv
         env = {**os.environ, **row.env}
+        # The golden checks' modes would measure something else, and bless
+        # mode would re-record the project's golden files from the flood.
+        for name in ("GOLDEN_VESK_BLESS", "GOLDEN_VESK_DIFF"):
+            env.pop(name, None)
         # Each run starts with the earlier runs' outputs on disk: a few hundred
         # MiB still being written back would slow whichever run comes next.
         output.unlink(missing_ok=True)

@@ -7,27 +7,14 @@
 //     VESK_BINARY=build-bench/bench/stdout_flood build-bench/golden_vesk golden_list_empty
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench/write_all.hpp"
 #include "tests/vesk_fixture.hpp"
 
 namespace {
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 std::size_t flood_mib() {
   const char* value = std::getenv("STDOUT_FLOOD_MIB");
@@ -44,12 +31,12 @@ int main() {
   std::string chunk;
   while (chunk.size() < std::size_t{1} << 20) chunk += line;
   for (std::size_t i = 0; i < flood_mib(); ++i) {
-    if (!write_all(STDOUT_FILENO, chunk.data(), chunk.size())) {
+    if (!bench::write_all(STDOUT_FILENO, chunk.data(), chunk.size())) {
       std::perror("write");
       return 1;
     }
   }
   constexpr std::string_view kStderr = "No vesks.\n";
-  if (!write_all(STDERR_FILENO, kStderr.data(), kStderr.size())) return 1;
+  if (!bench::write_all(STDERR_FILENO, kStderr.data(), kStderr.size())) return 1;
   return golden::expected_exit_code("list_empty");
 }

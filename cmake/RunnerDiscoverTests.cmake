@@ -10,6 +10,9 @@
 #                                      --skip, --exact, --ignored
 #     [WORKING_DIRECTORY <dir>]        of the listing and the runs; default:
 #                                      the current binary directory
+#     [SOURCE_DIR <dir>]               what the tests' relative source paths
+#                                      start from; default: the calling
+#                                      project's PROJECT_SOURCE_DIR
 #     [LABELS <label>...]              the tests' LABELS
 #     [TIMEOUT <seconds>]              each test's TIMEOUT
 #     [PROPERTIES <name> <value>...]   further test properties
@@ -19,7 +22,10 @@
 # Each listed test <name> becomes the ctest test <prefix><name><suffix>
 # running `<target> --exact <extra args> -- <name>`; the "--" keeps a name
 # that starts with "-" from being read as an option. Names keep spaces, ";",
-# "[", "]", quotes and backslashes as they are.
+# "[", "]", quotes and backslashes as they are. Each test's DEF_SOURCE_LINE
+# is "<absolute source path>:<line>" of its row, as the listing gives it, so
+# that IDEs reading ctest's tests open the test's line; a relative path is
+# taken from SOURCE_DIR.
 #
 # The listing is the runner's JSON listing (`-Zunstable-options --format json
 # --list` with TEST_BOOTSTRAP set), whose escaped names survive any byte.
@@ -38,13 +44,14 @@
 
 include_guard(GLOBAL)
 
-set(_RUNNER_DISCOVER_TESTS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/RunnerDiscoverTestsScript.cmake")
-include("${_RUNNER_DISCOVER_TESTS_SCRIPT}")
+include("${CMAKE_CURRENT_LIST_DIR}/RunnerDiscoverTestsScript.cmake")
 
 function(runner_discover_tests target)
+  # Found beside this file, whichever directory or project calls.
+  set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RunnerDiscoverTestsScript.cmake")
   cmake_parse_arguments(PARSE_ARGV 1 arg
     ""
-    "TEST_PREFIX;TEST_SUFFIX;WORKING_DIRECTORY;TIMEOUT;DISCOVERY_TIMEOUT;DISCOVERY_MODE"
+    "TEST_PREFIX;TEST_SUFFIX;WORKING_DIRECTORY;SOURCE_DIR;TIMEOUT;DISCOVERY_TIMEOUT;DISCOVERY_MODE"
     "EXTRA_ARGS;DISCOVERY_ARGS;LABELS;PROPERTIES")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "runner_discover_tests: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -54,6 +61,9 @@ function(runner_discover_tests target)
   endif()
   if(NOT arg_WORKING_DIRECTORY)
     set(arg_WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
+  if(NOT arg_SOURCE_DIR)
+    set(arg_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
   endif()
   if(NOT arg_DISCOVERY_TIMEOUT)
     set(arg_DISCOVERY_TIMEOUT 60)
@@ -96,14 +106,14 @@ function(runner_discover_tests target)
   set(RUNNER_DISCOVERY_EXECUTABLE "$<TARGET_FILE:${target}>")
   set(RUNNER_DISCOVERY_TESTS_FILE "${tests_file}")
   set(RUNNER_DISCOVERY_EXECUTOR "${emulator}")
-  foreach(name IN ITEMS WORKING_DIRECTORY EXTRA_ARGS DISCOVERY_ARGS LABELS TIMEOUT PROPERTIES
-                        DISCOVERY_TIMEOUT TEST_PREFIX TEST_SUFFIX)
+  foreach(name IN ITEMS WORKING_DIRECTORY SOURCE_DIR EXTRA_ARGS DISCOVERY_ARGS LABELS TIMEOUT
+                        PROPERTIES DISCOVERY_TIMEOUT TEST_PREFIX TEST_SUFFIX)
     set(RUNNER_DISCOVERY_${name} "${arg_${name}}")
   endforeach()
   # Lists go in as they are, their escaped semicolons included.
-  foreach(name IN ITEMS TARGET EXECUTABLE TESTS_FILE EXECUTOR WORKING_DIRECTORY EXTRA_ARGS
-                        DISCOVERY_ARGS LABELS TIMEOUT PROPERTIES DISCOVERY_TIMEOUT TEST_PREFIX
-                        TEST_SUFFIX)
+  foreach(name IN ITEMS TARGET EXECUTABLE TESTS_FILE EXECUTOR WORKING_DIRECTORY SOURCE_DIR
+                        EXTRA_ARGS DISCOVERY_ARGS LABELS TIMEOUT PROPERTIES DISCOVERY_TIMEOUT
+                        TEST_PREFIX TEST_SUFFIX)
     _runner_cmake_argument(value "${RUNNER_DISCOVERY_${name}}")
     string(APPEND params "set(RUNNER_DISCOVERY_${name} ${value})\n")
   endforeach()
@@ -114,7 +124,7 @@ function(runner_discover_tests target)
     add_custom_command(TARGET ${target} POST_BUILD
       BYPRODUCTS "${tests_file}"
       COMMAND "${CMAKE_COMMAND}" -D "RUNNER_DISCOVERY_PARAMS=${params_file}"
-              -P "${_RUNNER_DISCOVER_TESTS_SCRIPT}"
+              -P "${script}"
       COMMENT "Listing the tests of ${target}"
       VERBATIM)
   endif()
@@ -122,7 +132,7 @@ function(runner_discover_tests target)
   # call's arguments are newer than the last listing: after a configure that
   # changed the arguments, or a build that did not go through the target.
   string(CONCAT include_text
-    "include(\"${_RUNNER_DISCOVER_TESTS_SCRIPT}\")\n"
+    "include(\"${script}\")\n"
     "_runner_discover_tests_refresh(\"${base}_params${ctest_config_part}.cmake\")\n")
   file(WRITE "${include_file}" "${include_text}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")

@@ -66,8 +66,11 @@ function(_runner_restore_line out line)
 endfunction()
 
 # Runs the suite's JSON listing and sets <out_names> to the listed names as a
-# list whose elements are escaped by _runner_split_lines.
-function(_runner_list_tests out_names)
+# list whose elements are escaped by _runner_split_lines, and
+# <out_locations> to the same number of elements: "@" and each test's
+# "<absolute source path>:<line>", or "@" alone when the listing gives none
+# that ctest could hold.
+function(_runner_list_tests out_names out_locations)
   # Presence alone unlocks the JSON format; the caller's value is put back
   # so that ctest's own environment stays as it was.
   if(DEFINED ENV{TEST_BOOTSTRAP})
@@ -100,6 +103,7 @@ function(_runner_list_tests out_names)
                control_bytes)
   _runner_split_lines(lines "${output}")
   set(names "")
+  set(locations "")
   set(listed 0)
   set(total "")
   foreach(escaped_line IN LISTS lines)
@@ -125,6 +129,9 @@ function(_runner_list_tests out_names)
       endif()
       _runner_split_lines(escaped_name "${name}")
       list(APPEND names "${escaped_name}")
+      _runner_test_location(location "${line}")
+      _runner_split_lines(escaped_location "@${location}")
+      list(APPEND locations "${escaped_location}")
     elseif(event STREQUAL "completed")
       string(JSON total GET "${line}" total)
     endif()
@@ -138,12 +145,29 @@ function(_runner_list_tests out_names)
       "  Output:\n${output}\n  Errors:\n${errors}\n")
   endif()
   set(${out_names} "${names}" PARENT_SCOPE)
+  set(${out_locations} "${locations}" PARENT_SCOPE)
+endfunction()
+
+# The "<absolute source path>:<line>" of one "discovered" line, or nothing
+# when it has no usable path: a relative path starts from the suite's
+# source directory.
+function(_runner_test_location out line)
+  set(${out} "" PARENT_SCOPE)
+  string(JSON path ERROR_VARIABLE no_path GET "${line}" source_path)
+  string(JSON start_line ERROR_VARIABLE no_line GET "${line}" start_line)
+  string(ASCII 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30
+               31 control_bytes)
+  if(no_path OR no_line OR path STREQUAL "" OR path MATCHES "[${control_bytes}]")
+    return()
+  endif()
+  cmake_path(ABSOLUTE_PATH path BASE_DIRECTORY "${RUNNER_DISCOVERY_SOURCE_DIR}" NORMALIZE)
+  set(${out} "${path}:${start_line}" PARENT_SCOPE)
 endfunction()
 
 # Lists the tests named by the parameters file and writes the ctest file.
 function(_runner_discover_tests_generate params_file)
   include("${params_file}")
-  _runner_list_tests(escaped_names)
+  _runner_list_tests(escaped_names escaped_locations)
   list(LENGTH escaped_names count)
 
   _runner_cmake_argument(command "${RUNNER_DISCOVERY_EXECUTABLE}")
@@ -197,14 +221,23 @@ function(_runner_discover_tests_generate params_file)
 
   set(text "# Written by runner_discover_tests from the listing of\n")
   string(APPEND text "# ${RUNNER_DISCOVERY_EXECUTABLE}: ${count} tests.\n")
-  foreach(escaped_name IN LISTS escaped_names)
+  foreach(escaped_name escaped_location IN ZIP_LISTS escaped_names escaped_locations)
     _runner_restore_line(name "${escaped_name}")
     set(ctest_name "${RUNNER_DISCOVERY_TEST_PREFIX}${name}${RUNNER_DISCOVERY_TEST_SUFFIX}")
     _runner_cmake_argument(ctest_name_argument "${ctest_name}")
     _runner_cmake_argument(name_argument "${name}")
+    # The test's own properties come first, so that the call's PROPERTIES
+    # may still replace them.
+    _runner_restore_line(location "${escaped_location}")
+    string(SUBSTRING "${location}" 1 -1 location)
+    set(own_properties "")
+    if(NOT location STREQUAL "")
+      _runner_cmake_argument(location "${location}")
+      set(own_properties "DEF_SOURCE_LINE ${location} ")
+    endif()
     string(APPEND text
       "add_test(${ctest_name_argument} ${command} ${name_argument})\n"
-      "set_tests_properties(${ctest_name_argument} PROPERTIES ${properties})\n")
+      "set_tests_properties(${ctest_name_argument} PROPERTIES ${own_properties}${properties})\n")
   endforeach()
 
   # Written aside and then renamed, so that ctest never reads half a file.

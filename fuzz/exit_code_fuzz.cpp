@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<std::variant<std::int32_t, golden::ExitCodeError>> expected;
   if (utf8) {
     const std::string_view trimmed = reference_trim(bytes);
-    check(golden::trim_white_space(bytes) == trimmed);
+    check(runner::trim_white_space(bytes) == trimmed);
     expected = reference_parse(trimmed);
     check(golden::parse_exit_code(trimmed) == *expected);
     if (const auto* value = std::get_if<std::int32_t>(&*expected)) {

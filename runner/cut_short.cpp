@@ -1,27 +1,23 @@
 #include "runner/cut_short.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <mutex>
 
 #include "runner/exit_status.hpp"
+#include "runner/hook_list.hpp"
 #include "runner/platform/console.hpp"
 #include "runner/runner.hpp"
 
 namespace runner {
 namespace {
 
-// Constant-initialised, so that suites may register from their own static
-// initialisers.
-constexpr std::size_t kMostCleanups = 16;
-constinit std::array<void (*)(), kMostCleanups> cleanups{};
-constinit std::size_t cleanup_count = 0;
+constinit HookList cleanups;
 constinit bool cleanups_run = false;
 
-// Made on first use and never destroyed, for the same reason and for the
-// exit handler: std::mutex has no constant initialiser with every standard
-// library (winpthreads' has none).
+// Made on first use and never destroyed: std::mutex has no constant
+// initialiser with every standard library (winpthreads' has none), and the
+// exit handler takes them after static destructors may have begun.
 std::mutex& cleanups_lock() {
   static auto* const lock = new std::mutex();
   return *lock;
@@ -51,11 +47,7 @@ void end_exit_while_running() {
 
 }  // namespace
 
-void at_cut_short(void (*cleanup)()) {
-  const std::lock_guard lock(cleanups_lock());
-  if (cleanup_count == kMostCleanups) std::abort();  // a suite registering in a loop
-  cleanups[cleanup_count++] = cleanup;
-}
+void at_cut_short(void (*cleanup)()) { cleanups.add(cleanup); }
 
 void run_cut_short_cleanups() noexcept {
   // Held throughout, so that a second caller (a signal while an exit ends
@@ -63,7 +55,7 @@ void run_cut_short_cleanups() noexcept {
   const std::lock_guard lock(cleanups_lock());
   if (cleanups_run) return;
   cleanups_run = true;
-  for (std::size_t i = 0; i < cleanup_count; ++i) cleanups[i]();
+  cleanups.call_all();
 }
 
 RunningTest::RunningTest(const std::string& name) : name_(&name) {

@@ -14,6 +14,7 @@
 #include "runner/execution.hpp"
 #include "runner/exit_status.hpp"
 #include "runner/failure_report.hpp"
+#include "runner/hook_list.hpp"
 #include "runner/io_error.hpp"
 #include "runner/log_file.hpp"
 #include "runner/number_forms.hpp"
@@ -22,10 +23,12 @@
 #include "runner/platform/signals.hpp"
 #include "runner/report_json.hpp"
 #include "runner/report_junit.hpp"
+#include "runner/report_junit_copy.hpp"
 #include "runner/report_pretty.hpp"
 #include "runner/report_terse.hpp"
 #include "runner/selection.hpp"
 #include "runner/terminate_hook.hpp"
+#include "runner/test_protocol.hpp"
 
 namespace runner {
 namespace {
@@ -251,13 +254,31 @@ std::size_t concurrency_of(const RunSettings& settings) {
   return settings.test_threads ? *settings.test_threads : default_thread_count();
 }
 
+// Writes "error: <text>" and a line feed to standard error.
+void write_error_line(const std::string& text) {
+  // The process ends with 101 after it whatever happens; a failed write of
+  // the line has nowhere else to go.
+  (void)platform::write_stderr("error: " + text + "\n");
+}
+
+[[noreturn]] void exit_with_error(const std::string& text) {
+  write_error_line(text);
+  exit_process(kExitFailure);
+}
+
+// Reads the build system's test protocol into the settings; an error ends
+// the process before anything is listed or run.
+TestProtocol follow_test_protocol(RunSettings& settings) {
+  std::variant<TestProtocol, ProtocolError> read = read_test_protocol();
+  if (const auto* error = std::get_if<ProtocolError>(&read)) exit_with_error(error->text);
+  TestProtocol& protocol = std::get<TestProtocol>(read);
+  apply_test_protocol(protocol, settings);
+  return std::move(protocol);
+}
+
 // Ends the process for an I/O error of a listing or a run.
 [[noreturn]] void exit_with_io_error(std::error_code error) {
-  // The process ends with 101 either way; a failed write of the line has
-  // nowhere else to go.
-  (void)platform::write_stderr("error: io error when listing tests: " + io_error_detail(error) +
-                               "\n");
-  exit_process(kExitFailure);
+  exit_with_error("io error when listing tests: " + io_error_detail(error));
 }
 
 void check_entry_kinds(std::span<const TestEntry> entries) {
@@ -271,7 +292,11 @@ void check_entry_kinds(std::span<const TestEntry> entries) {
   }
 }
 
+constinit HookList run_end_hooks;
+
 }  // namespace
+
+void at_run_end(void (*hook)()) { run_end_hooks.add(hook); }
 
 std::size_t name_width(std::span<const TestEntry> entries) {
   std::size_t best_key = 0;
@@ -339,10 +364,15 @@ std::error_code list_flow(const RunSettings& settings, std::span<const TestEntry
   return output.flush();
 }
 
-RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entries) {
+RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entries,
+                    std::string* junit_document) {
   const OwnedReport report =
       make_run_report(settings, name_width(entries), concurrency_of(settings));
-  return run_flow(settings, entries, *report.sink, kLongRunning);
+  if (junit_document == nullptr) return run_flow(settings, entries, *report.sink, kLongRunning);
+  JunitCopyReport both(*report.sink, JunitConfig{settings.show_output});
+  const RunVerdict verdict = run_flow(settings, entries, both, kLongRunning);
+  *junit_document = both.take_document();
+  return verdict;
 }
 
 RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entries,
@@ -407,22 +437,35 @@ void run_test_table(std::span<const TestEntry> table, int argc, char** argv) {
   ParseOutcome parsed = parse_run_settings(arguments);
   if (std::holds_alternative<HelpShown>(parsed)) return;
   if (const auto* option_error = std::get_if<OptionError>(&parsed)) {
-    // The process ends with 101 either way.
-    (void)platform::write_stderr("error: " + option_error->text + "\n");
-    exit_process(kExitFailure);
+    exit_with_error(option_error->text);
   }
-  const RunSettings& settings = std::get<RunSettings>(parsed);
+  RunSettings& settings = std::get<RunSettings>(parsed);
+  // A listing shows what a run with the same environment would run: the
+  // protocol's shard and filter apply to both; its files belong to runs.
+  const TestProtocol protocol = follow_test_protocol(settings);
 
   if (settings.list) {
     if (std::error_code error = list_flow(settings, entries)) exit_with_io_error(error);
     return;
   }
 
+  if (std::optional<ProtocolError> error = begin_protocol_run(protocol)) {
+    exit_with_error(error->text);
+  }
+  std::optional<std::string> junit_document;
+  if (protocol.xml_output_file) junit_document.emplace();
   if (!settings.no_capture) install_terminate_hook();
-  const RunVerdict verdict = run_flow(settings, entries);
+  const RunVerdict verdict =
+      run_flow(settings, entries, junit_document ? &*junit_document : nullptr);
   remove_terminate_hook();
+  // An I/O error leaves the document unfinished: no file is better than half
+  // a document.
+  const std::optional<ProtocolError> ended =
+      end_protocol_run(protocol, junit_document && !verdict.error ? &*junit_document : nullptr);
+  if (ended) write_error_line(ended->text);
   if (verdict.error) exit_with_io_error(verdict.error);
-  if (!verdict.success) exit_process(kExitFailure);
+  run_end_hooks.call_all();
+  if (!verdict.success || ended) exit_process(kExitFailure);
 }
 
 }  // namespace runner

@@ -20,8 +20,11 @@ namespace runner {
 std::error_code list_flow(const RunSettings& settings, std::span<const TestEntry> entries);
 
 // Runs the selected entries; the verdict is an I/O error or whether no test
-// failed.
-RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entries);
+// failed. With `junit_document` given, the run's JUnit document is also
+// made there, whatever the console format; it is complete when the verdict
+// carries no error.
+RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entries,
+                    std::string* junit_document = nullptr);
 
 // How long a test runs in a parallel run before the report hears of it.
 inline constexpr std::chrono::nanoseconds kLongRunning = std::chrono::seconds(60);

@@ -1,5 +1,7 @@
 #include "runner/selection.hpp"
 
+#include <algorithm>
+#include <numeric>
 #include <ratio>
 #include <string>
 #include <string_view>
@@ -77,7 +79,27 @@ std::vector<SelectedEntry> select_entries(const RunSettings& settings,
     selected.push_back(
         {&entry, ignore, entry.kind == EntryKind::BenchFn ? RunKind::Benchmark : RunKind::Test});
   }
+  if (settings.shard) keep_shard(*settings.shard, selected);
   return selected;
+}
+
+void keep_shard(TestShard shard, std::vector<SelectedEntry>& entries) {
+  std::vector<std::size_t> by_name(entries.size());
+  std::iota(by_name.begin(), by_name.end(), std::size_t{0});
+  // std::string compares its bytes as unsigned char: byte order.
+  std::stable_sort(by_name.begin(), by_name.end(), [&](std::size_t a, std::size_t b) {
+    return entries[a].info().name < entries[b].info().name;
+  });
+  std::vector<bool> kept(entries.size(), false);
+  for (std::size_t rank = shard.index; rank < by_name.size(); rank += shard.total) {
+    kept[by_name[rank]] = true;
+  }
+  std::vector<SelectedEntry> own;
+  own.reserve(entries.size() / shard.total + 1);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (kept[i]) own.push_back(entries[i]);
+  }
+  entries = std::move(own);
 }
 
 const TestEntry& effective_entry(const SelectedEntry& selected,

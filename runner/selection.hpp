@@ -35,12 +35,19 @@ struct NumberedEntry {
   SelectedEntry entry;
 };
 
-// Filters, skip texts, the should-panic exclusion and the ignored mode, in
-// that order. Keeps the relative order of what it keeps; under the Include
-// and Only modes the kept entries have `ignore` cleared. The result points
-// into `entries`, which must outlive it.
+// Filters, skip texts, the should-panic exclusion, the ignored mode and,
+// when the settings name one, the shard, in that order. Keeps the relative
+// order of what it keeps; under the Include and Only modes the kept entries
+// have `ignore` cleared. The result points into `entries`, which must outlive
+// it.
 std::vector<SelectedEntry> select_entries(const RunSettings& settings,
                                           std::span<const TestEntry> entries);
+
+// Keeps the shard's own entries: the entries are dealt round-robin over the
+// shards in name order (bytes; ties in their given order), so that the
+// shards of one selection are disjoint and together cover it whatever the
+// order of the table. What is kept stays in its given order.
+void keep_shard(TestShard shard, std::vector<SelectedEntry>& entries);
 
 // The entry as a listing or a run shows and runs it: the table's own, or,
 // where the ignored mode cleared its ignore flag, a copy made in `adjusted`

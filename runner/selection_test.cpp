@@ -238,6 +238,124 @@ TEST(ConvertBenchmarks, TurnsOnlyBenchmarkFunctionsIntoTests) {
   EXPECT_EQ(table[1].kind, EntryKind::BenchFn);
 }
 
+// ---- shards ----
+
+// The names of every shard of `total`, selected from `table` with `base`.
+std::vector<Names> shards_of(const std::vector<TestEntry>& table, std::size_t total,
+                             const RunSettings& base = RunSettings{}) {
+  std::vector<Names> shards;
+  for (std::size_t index = 0; index < total; ++index) {
+    RunSettings settings = base;
+    settings.shard = TestShard{index, total};
+    shards.push_back(names_of(select_entries(settings, table)));
+  }
+  return shards;
+}
+
+TEST(KeepShard, DealsTheScenariosRoundRobinInNameOrder) {
+  struct ShardCase {
+    std::size_t total;
+    std::vector<Names> shards;
+  };
+  const ShardCase cases[] = {
+      {1, {kScenarioNames}},
+      {2,
+       {{"golden_cleanup_session_empty", "golden_deliver_no_target", "golden_session_resume_empty",
+         "golden_stop_all", "golden_unknown_cmd"},
+        {"golden_deliver", "golden_list_empty", "golden_setup", "golden_stop_nonexistent"}}},
+      {3,
+       {{"golden_cleanup_session_empty", "golden_list_empty", "golden_stop_all"},
+        {"golden_deliver", "golden_session_resume_empty", "golden_stop_nonexistent"},
+        {"golden_deliver_no_target", "golden_setup", "golden_unknown_cmd"}}},
+      {4,
+       {{"golden_cleanup_session_empty", "golden_session_resume_empty", "golden_unknown_cmd"},
+        {"golden_deliver", "golden_setup"},
+        {"golden_deliver_no_target", "golden_stop_all"},
+        {"golden_list_empty", "golden_stop_nonexistent"}}},
+      {9,
+       {{"golden_cleanup_session_empty"},
+        {"golden_deliver"},
+        {"golden_deliver_no_target"},
+        {"golden_list_empty"},
+        {"golden_session_resume_empty"},
+        {"golden_setup"},
+        {"golden_stop_all"},
+        {"golden_stop_nonexistent"},
+        {"golden_unknown_cmd"}}},
+      {11,
+       {{"golden_cleanup_session_empty"},
+        {"golden_deliver"},
+        {"golden_deliver_no_target"},
+        {"golden_list_empty"},
+        {"golden_session_resume_empty"},
+        {"golden_setup"},
+        {"golden_stop_all"},
+        {"golden_stop_nonexistent"},
+        {"golden_unknown_cmd"},
+        {},
+        {}}},
+  };
+  for (const ShardCase& c : cases) {
+    EXPECT_EQ(shards_of(scenario_table(), c.total), c.shards) << c.total << " shards";
+  }
+}
+
+// Every shard count up to one past the table's size, on a table that is
+// not in name order: the shards are disjoint, cover the selection, keep its
+// order, and differ in size by one at most.
+TEST(KeepShard, ShardsPartitionTheSelectionWhateverTheTableOrder) {
+  std::vector<TestEntry> table;
+  for (const char* name : {"m", "b", "z", "a", "\xC3\xA9", "B", "y", "c", "x", "n", "d", "Z"}) {
+    table.push_back(scenario(name));
+  }
+  table[4].kind = EntryKind::BenchFn;
+  table[5].info.ignore = true;
+  RunSettings without_x;
+  without_x.skip = {"x"};
+  const Names selection = names_of(select_entries(without_x, table));
+  ASSERT_EQ(selection.size(), 11u);
+  for (std::size_t total = 1; total <= selection.size() + 1; ++total) {
+    const std::vector<Names> shards = shards_of(table, total, without_x);
+    Names all;
+    std::size_t smallest = selection.size();
+    std::size_t largest = 0;
+    for (const Names& shard : shards) {
+      // In selection order: the positions of its names only grow.
+      auto at = selection.begin();
+      for (const std::string& name : shard) {
+        at = std::find(at, selection.end(), name);
+        ASSERT_NE(at, selection.end()) << name << " out of order in " << total << " shards";
+      }
+      all.insert(all.end(), shard.begin(), shard.end());
+      smallest = std::min(smallest, shard.size());
+      largest = std::max(largest, shard.size());
+    }
+    std::sort(all.begin(), all.end());
+    Names sorted_selection = selection;
+    std::sort(sorted_selection.begin(), sorted_selection.end());
+    EXPECT_EQ(all, sorted_selection) << total << " shards: disjoint and complete";
+    EXPECT_LE(largest - smallest, 1u) << total << " shards";
+  }
+  // Dealt in byte order, upper case before lower and UTF-8 last, wherever
+  // the table has them.
+  EXPECT_EQ(
+      shards_of(table, 5, without_x),
+      (std::vector<Names>{{"\xC3\xA9", "B", "d"}, {"m", "Z"}, {"a", "n"}, {"b", "y"}, {"z", "c"}}));
+}
+
+TEST(KeepShard, KeepsTheIgnoreFlagAndKindOfWhatItKeeps) {
+  const std::vector<TestEntry> table = mixed_table();
+  RunSettings settings;
+  settings.shard = TestShard{0, 2};
+  // In name order: bench, ignored_panics_with_text, ignored_with_message,
+  // panics, plain; the first shard takes the first, third and fifth.
+  const std::vector<SelectedEntry> selected = select_entries(settings, table);
+  ASSERT_EQ(names_of(selected), (Names{"plain", "ignored_with_message", "bench"}));
+  EXPECT_TRUE(selected[1].ignore);
+  EXPECT_EQ(selected[2].kind, RunKind::Benchmark);
+  EXPECT_EQ(selected[0].entry, &table[0]);
+}
+
 using std::chrono::system_clock;
 
 system_clock::time_point epoch_plus_a_second_and_5ns() {

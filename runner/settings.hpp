@@ -31,6 +31,13 @@ struct TimeSettings {
   TimeLimits doctest;
 };
 
+// One shard of a run that a build system spreads over several processes:
+// `index` counts from 0 and is below `total`.
+struct TestShard {
+  std::size_t index = 0;
+  std::size_t total = 1;
+};
+
 struct RunSettings {
   bool list = false;
   std::vector<std::string> filters;
@@ -52,6 +59,8 @@ struct RunSettings {
   std::optional<TimeSettings> time_settings;
   bool fail_fast = false;
   bool show_output = false;
+  // Set only by a build system's test protocol, never by an option.
+  std::optional<TestShard> shard;
 };
 
 // The help was written to standard output.

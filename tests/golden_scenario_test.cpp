@@ -5,19 +5,28 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "tests/golden_table.hpp"
 #include "tests/test_support.hpp"
+#include "tests/text_diff.hpp"
 #include "tests/vesk_fixture.hpp"
 
 #ifndef GOLDEN_VESK_SOURCE
 #error "GOLDEN_VESK_SOURCE must name tests/golden_vesk.cpp"
+#endif
+#ifndef GOLDEN_VESK_SANDBOX_SUITE
+#error "GOLDEN_VESK_SANDBOX_SUITE must name the suite built for the sandbox"
 #endif
 
 namespace golden {
@@ -157,7 +166,11 @@ std::string behaving_tool_body() {
 
 class ScenarioTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { reset_sandbox(); }
+
+  // Golden files with the scenarios' codes and an empty standard output;
+  // no tool yet.
+  static void reset_sandbox() {
     fs::remove_all(project_dir());
     fs::create_directories(golden_dir());
     for (const Scenario& s : kScenarios) {
@@ -220,6 +233,10 @@ class ScenarioTest : public ::testing::Test {
   TempTree scratch_;  // made before TMPDIR moves, so it stays out of tmp_
   FreshTmpdir tmp_;
   ScopedEnv no_override_{"VESK_BINARY", std::nullopt};
+  // The checks compare, whatever the caller's environment says.
+  ScopedEnv no_bless_{"GOLDEN_VESK_BLESS", std::nullopt};
+  ScopedEnv no_diff_{"GOLDEN_VESK_DIFF", std::nullopt};
+  ScopedEnv no_ci_{"CI", std::nullopt};
 };
 
 // --- passing ----------------------------------------------------------------
@@ -557,6 +574,302 @@ TEST_F(ScenarioTest, PipelineFeedsTheEchoLineToTheDefaultTool) {
   const std::string default_tool = forward_slash(default_tool_path());
   EXPECT_EQ(dump, expected_dump("deliver nosuchid fromid", home_in(dump), default_tool, "msg\n",
                                 ". ./.claude ./.claude/settings.json "));
+}
+
+// --- bless mode and the readable mismatch, through the built suite ----------
+
+// The suite built for the sandbox, run with one test thread and these
+// variables added: its exit status and its standard output and standard
+// error as one stream, with thread ids, source positions and the time
+// masked.
+struct SuiteRun {
+  int status = -1;
+  std::string output;
+};
+
+SuiteRun run_sandbox_suite(const std::vector<std::string>& arguments,
+                           const std::vector<std::pair<std::string, std::string>>& variables) {
+  golden::platform::ProcessRequest request{
+      .program = "sh",
+      .args = {"-c", "exec \"$0\" \"$@\" 2>&1", GOLDEN_VESK_SANDBOX_SUITE, "--test-threads", "1"},
+      .added_env = variables};
+  request.args.insert(request.args.end(), arguments.begin(), arguments.end());
+  golden::platform::ProcessResult result;
+  if (const auto error = golden::platform::run_process(request, result)) {
+    throw std::system_error(error, "cannot run the sandbox suite");
+  }
+  std::string output = result.stdout_bytes;
+  output = std::regex_replace(output, std::regex(R"(\(\d+\) panicked)"), "(<tid>) panicked");
+  output = std::regex_replace(output, std::regex(R"(golden_vesk\.cpp:\d+:\d+:)"),
+                              "golden_vesk.cpp:<pos>:");
+  output =
+      std::regex_replace(output, std::regex(R"(finished in \d+\.\d+s)"), "finished in <time>s");
+  return {result.exit_code, output};
+}
+
+// The report of a run of one test that failed, as the runner writes it:
+// what the test printed comes before its failure.
+std::string one_failure(const std::string& name, const std::string& printed,
+                        const std::string& message) {
+  return "\nrunning 1 test\ntest " + name + " ... FAILED\n\nfailures:\n\n---- " + name +
+         " stdout ----\n" + printed + "\nthread '" + name +
+         "' (<tid>) panicked at tests/golden_vesk.cpp:<pos>:\n" + message +
+         "\nnote: run with `BACKTRACE_MODE=1` environment variable to display a backtrace\n\n\n"
+         "failures:\n    " +
+         name +
+         "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 8 filtered out; "
+         "finished in <time>s\n\n";
+}
+
+const std::string kExitCodeMismatch =
+    "assertion `left == right` failed: exit code mismatch for setup\n  left: 42\n right: 6";
+const std::string kExitCodeDiff =
+    "--- expected: tests/golden/vesk/setup.exitcode\n"
+    "+++ actual: exit code\n"
+    "@@ -1 +1 @@\n"
+    "-6\n"
+    "+42\n";
+const std::string kSetupExits42 = "[ \"$*\" = 'setup testid' ] && exit 42";
+const std::string kSetupExits60 =
+    "[ \"$*\" = 'setup testid' ] && { mkdir -p \"$KIV_HOME/veskery/testid\" && "
+    ": > \"$KIV_HOME/veskery/testid/ready\"; echo READY:testid >&2; exit 60; }";
+const std::string kBlessRefused =
+    "GOLDEN_VESK_BLESS is set, and so is CI: golden files are never re-recorded in a CI run";
+
+struct ModeCase {
+  std::string what;
+  std::string tool;  // the fake tool's first lines
+  // Golden files (name in the golden directory) given these bytes, or
+  // removed, before the run.
+  std::vector<std::pair<std::string, std::optional<std::string>>> golden;
+  std::vector<std::pair<std::string, std::string>> variables;
+  std::vector<std::string> arguments;
+  int status;
+  std::string output;
+  // The golden files the run writes and their bytes: every other one keeps
+  // its bytes and its modification time, and nothing else appears.
+  std::map<std::string, std::string> written;
+  bool plain_run_passes_after = false;
+};
+
+const std::vector<ModeCase> kModeCases = {
+    {"exit code differs",
+     kSetupExits42,
+     {},
+     {{"GOLDEN_VESK_DIFF", "1"}},
+     {"golden_setup"},
+     101,
+     one_failure("golden_setup", kExitCodeDiff, kExitCodeMismatch),
+     {}},
+    {"output differs only in line endings",
+     R"([ "$1" = list ] && { printf 'a\nb\n'; echo No vesks. >&2; exit 0; })",
+     {{"list_empty.stdout", "a\r\nb\r\n"}},
+     {{"GOLDEN_VESK_DIFF", "1"}},
+     {"golden_list_empty"},
+     101,
+     one_failure("golden_list_empty",
+                 "--- expected: tests/golden/vesk/list_empty.stdout\n"
+                 "+++ actual: standard output\n"
+                 "@@ -1,2 +1,2 @@\n"
+                 "-\"a\\r\\n\"\n"
+                 "-\"b\\r\\n\"\n"
+                 "+\"a\\n\"\n"
+                 "+\"b\\n\"\n",
+                 "assertion `left == right` failed\n"
+                 "  left: [97, 10, 98, 10]\n"
+                 " right: [97, 13, 10, 98, 13, 10]"),
+     {}},
+    {"output missing",
+     "",
+     {{"list_empty.stdout", "vesk-1\tup \n"}},
+     {{"GOLDEN_VESK_DIFF", "1"}},
+     {"golden_list_empty"},
+     101,
+     one_failure("golden_list_empty",
+                 "--- expected: tests/golden/vesk/list_empty.stdout\n"
+                 "+++ actual: standard output\n"
+                 "@@ -1 +0,0 @@\n"
+                 "-\"vesk-1\\tup \\n\"\n",
+                 "assertion `left == right` failed\n"
+                 "  left: []\n"
+                 " right: [118, 101, 115, 107, 45, 49, 9, 117, 112, 32, 10]"),
+     {}},
+    {"golden file missing",
+     R"([ "$1" = list ] && { printf 'a\n'; exit 0; })",
+     {{"list_empty.stdout", std::nullopt}},
+     {{"GOLDEN_VESK_DIFF", "1"}},
+     {"golden_list_empty"},
+     101,
+     one_failure("golden_list_empty", "",
+                 "Failed to read " + (golden_dir() / "list_empty.stdout").string() +
+                     ": No such file or directory (os error 2)"),
+     {}},
+    {"diff off: the exit-code check's bytes as specified",
+     kSetupExits42,
+     {},
+     {},
+     {"golden_setup"},
+     101,
+     one_failure("golden_setup", "", kExitCodeMismatch),
+     {}},
+    {"diff off (\"0\"): the standard-output check's bytes as specified",
+     R"([ "$1" = list ] && { printf 'a\n'; exit 0; })",
+     {},
+     {{"GOLDEN_VESK_DIFF", "0"}},
+     {"golden_list_empty"},
+     101,
+     one_failure("golden_list_empty", "",
+                 "assertion `left == right` failed\n  left: [97, 10]\n right: []"),
+     {}},
+    {"bless writes exactly the actual bytes and names each file",
+     R"([ "$1" = list ] && { printf 'a\r\nb \n\377'; echo No vesks. >&2; exit 0; })"
+     "\n" +
+         kSetupExits60,
+     {},
+     {{"GOLDEN_VESK_BLESS", "1"}},
+     {"--show-output", "golden_list_empty", "golden_setup", "golden_stop_all"},
+     0,
+     "\nrunning 3 tests\n"
+     "test golden_list_empty ... ok\n"
+     "test golden_setup ... ok\n"
+     "test golden_stop_all ... ok\n"
+     "\nsuccesses:\n"
+     "\n---- golden_list_empty stdout ----\n"
+     "bless: wrote tests/golden/vesk/list_empty.stdout\n"
+     "\n---- golden_setup stdout ----\n"
+     "bless: wrote tests/golden/vesk/setup.exitcode\n"
+     "\n\nsuccesses:\n"
+     "    golden_list_empty\n"
+     "    golden_setup\n"
+     "    golden_stop_all\n"
+     "\ntest result: ok. 3 passed; 0 failed; 0 ignored; 0 measured; 6 filtered out; "
+     "finished in <time>s\n\n"
+     "bless: 2 golden files changed, to review with `git diff tests/golden`:\n"
+     "    tests/golden/vesk/list_empty.stdout\n"
+     "    tests/golden/vesk/setup.exitcode\n",
+     {{"list_empty.stdout", "a\r\nb \n\xFF"}, {"setup.exitcode", "60\n"}},
+     true},
+    {"bless still fails a tool that misbehaves, and lists what it wrote",
+     R"([ "$1" = foobar ] && { echo foobar >&2; exit 12; })",
+     {},
+     {{"GOLDEN_VESK_BLESS", "1"}},
+     {"golden_unknown_cmd"},
+     101,
+     one_failure("golden_unknown_cmd", "bless: wrote tests/golden/vesk/unknown_cmd.exitcode\n",
+                 "unknown_cmd stderr should contain 'Usage:', got: foobar\n") +
+         "bless: 1 golden file changed, to review with `git diff tests/golden`:\n"
+         "    tests/golden/vesk/unknown_cmd.exitcode\n",
+     {{"unknown_cmd.exitcode", "12\n"}}},
+    {"bless leaves files that already hold the results as they are",
+     "",
+     {{"setup.exitcode", " +6 \r\n"}, {"list_empty.stdout", ""}},
+     {{"GOLDEN_VESK_BLESS", "1"}},
+     {"golden_list_empty", "golden_setup"},
+     0,
+     "\nrunning 2 tests\n"
+     "test golden_list_empty ... ok\n"
+     "test golden_setup ... ok\n"
+     "\ntest result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 7 filtered out; "
+     "finished in <time>s\n\n"
+     "bless: no golden file changed\n",
+     {},
+     true},
+    {"bless that cannot write fails and leaves no temporary file",
+     R"([ "$1" = list ] && { printf 'a\n'; echo No vesks. >&2; exit 0; })",
+     {{"list_empty.stdout", std::nullopt}},  // made a directory below
+     {{"GOLDEN_VESK_BLESS", "1"}},
+     {"golden_list_empty"},
+     101,
+     one_failure("golden_list_empty", "",
+                 "Failed to write " + (golden_dir() / "list_empty.stdout").string() +
+                     ": Is a directory (os error 21)") +
+         "bless: no golden file changed\n",
+     {}},
+    {"bless refuses where CI is set",
+     kSetupExits60,
+     {},
+     {{"GOLDEN_VESK_BLESS", "1"}, {"CI", ""}},
+     {"golden_list_empty", "golden_setup"},
+     101,
+     "\nrunning 2 tests\n"
+     "test golden_list_empty ... FAILED\n"
+     "test golden_setup ... FAILED\n"
+     "\nfailures:\n"
+     "\n---- golden_list_empty stdout ----\n"
+     "\nthread 'golden_list_empty' (<tid>) panicked at tests/golden_vesk.cpp:<pos>:\n" +
+         kBlessRefused +
+         "\nnote: run with `BACKTRACE_MODE=1` environment variable to display a backtrace\n"
+         "\n---- golden_setup stdout ----\n"
+         "\nthread 'golden_setup' (<tid>) panicked at tests/golden_vesk.cpp:<pos>:\n" +
+         kBlessRefused +
+         "\n\n\nfailures:\n"
+         "    golden_list_empty\n"
+         "    golden_setup\n"
+         "\ntest result: FAILED. 0 passed; 2 failed; 0 ignored; 0 measured; 7 filtered out; "
+         "finished in <time>s\n\n",
+     {}},
+};
+
+using FileStates = std::map<std::string, std::pair<std::string, fs::file_time_type>>;
+
+FileStates golden_file_states() {
+  FileStates states;
+  for (const auto& entry : fs::directory_iterator(golden_dir())) {
+    const std::string name = entry.path().filename().string();
+    states[name] = {entry.is_regular_file() ? read_file(entry.path()) : "(not a file)",
+                    fs::last_write_time(entry.path())};
+  }
+  return states;
+}
+
+TEST_F(ScenarioTest, BlessAndDiffModesThroughTheBuiltSuite) {
+  // The runner's own variables would change the report.
+  std::deque<ScopedEnv> runner_variables;
+  for (const char* name : {"TEST_NOCAPTURE", "TEST_THREADS", "TEST_SHUFFLE", "TEST_SHUFFLE_SEED",
+                           "TEST_BOOTSTRAP", "BACKTRACE_MODE"}) {
+    runner_variables.emplace_back(name, std::nullopt);
+  }
+  for (const ModeCase& c : kModeCases) {
+    SCOPED_TRACE(c.what);
+    reset_sandbox();
+    fake_tool(c.tool);
+    for (const auto& [name, bytes] : c.golden) {
+      fs::remove(golden_dir() / name);
+      if (bytes) write_file(golden_dir() / name, *bytes);
+    }
+    if (c.what.starts_with("bless that cannot write")) {
+      fs::create_directory(golden_dir() / "list_empty.stdout");
+    }
+    // An hour old, so that a file written anew shows in its time.
+    for (const auto& entry : fs::directory_iterator(golden_dir())) {
+      fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    FileStates expected = golden_file_states();
+    for (const auto& [name, bytes] : c.written) expected[name].first = bytes;
+
+    const SuiteRun run = run_sandbox_suite(c.arguments, c.variables);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.output, c.output)
+        << text_diff::unified_diff(c.output, run.output, "expected", "actual");
+
+    const FileStates after = golden_file_states();
+    for (const auto& [name, state] : expected) {
+      const auto found = after.find(name);
+      ASSERT_NE(found, after.end()) << name;
+      EXPECT_EQ(found->second.first, state.first) << name;
+      if (c.written.contains(name)) {
+        EXPECT_NE(found->second.second, state.second) << name << " is not written anew";
+      } else {
+        EXPECT_EQ(found->second.second, state.second) << name << " is written anew";
+      }
+    }
+    EXPECT_EQ(after.size(), expected.size()) << "files appeared in the golden directory";
+
+    if (c.plain_run_passes_after) {
+      const SuiteRun plain = run_sandbox_suite(c.arguments, {});
+      EXPECT_EQ(plain.status, 0) << plain.output;
+    }
+  }
 }
 
 // --- the registration table -------------------------------------------------

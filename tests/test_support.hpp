@@ -41,8 +41,8 @@ class TempTree {
   std::filesystem::path path_;
 };
 
-// Points TMPDIR at a fresh directory for the scope, so that a test can see
-// what was left in it.
+// Points TMPDIR at a fresh directory for the scope, with TEST_TMPDIR, which
+// would come first, unset, so that a test can see what was left in it.
 class FreshTmpdir {
  public:
   FreshTmpdir();
@@ -53,6 +53,7 @@ class FreshTmpdir {
  private:
   TempTree tree_;  // made under the former TMPDIR, before the switch
   ScopedEnv env_;
+  ScopedEnv no_test_tmpdir_{"TEST_TMPDIR", std::nullopt};
 };
 
 void write_file(const std::filesystem::path& file, std::string_view bytes);

@@ -1,27 +1,19 @@
 #include "tests/vesk_fixture.hpp"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "runner/io_error.hpp"
-#include "runner/platform/files.hpp"
 #include "runner/report_escaping.hpp"
 #include "runner/text.hpp"
+#include "tests/check_modes.hpp"
+#include "tests/file_bytes.hpp"
 #include "tests/platform/paths.hpp"
+#include "tests/platform/process.hpp"
 #include "tests/platform/temp_dir.hpp"
-
-#ifndef GOLDEN_VESK_PROJECT_DIR
-#error "GOLDEN_VESK_PROJECT_DIR must name the project's root directory"
-#endif
-#ifndef GOLDEN_VESK_EXECUTABLE_SUFFIX
-#error "GOLDEN_VESK_EXECUTABLE_SUFFIX must give the extension of programs (\".exe\" or \"\")"
-#endif
 
 namespace golden {
 namespace fs = std::filesystem;
@@ -29,34 +21,6 @@ namespace {
 
 using golden::platform::utf8_path;
 using golden::platform::utf8_text;
-
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-std::error_code read_all(const fs::path& file, std::string& bytes) {
-  errno = 0;
-  FilePtr stream(runner::platform::open_file(utf8_text(file), "rb"), &std::fclose);
-  if (!stream) return runner::last_os_error();
-  // On the heap: scenarios run on worker threads, whose stacks may be small.
-  constexpr std::size_t kChunk = 16 * 1024;
-  const std::unique_ptr<char[]> buffer(new char[kChunk]);
-  std::size_t count = 0;
-  while ((count = std::fread(buffer.get(), 1, kChunk, stream.get())) > 0) {
-    bytes.append(buffer.get(), count);
-  }
-  if (std::ferror(stream.get())) return runner::last_os_error();
-  return {};
-}
-
-std::error_code write_all(const fs::path& file, std::string_view bytes) {
-  errno = 0;
-  std::FILE* stream = runner::platform::open_file(utf8_text(file), "wb");
-  if (stream == nullptr) return runner::last_os_error();
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
-  const std::error_code write_error = written ? std::error_code{} : runner::last_os_error();
-  // fclose flushes, so it can be the call that fails.
-  if (std::fclose(stream) != 0 && !write_error) return runner::last_os_error();
-  return write_error;
-}
 
 std::string text_of(const fs::path& path) { return runner::decode_utf8_lossy(utf8_text(path)); }
 
@@ -160,15 +124,11 @@ void append_decimal_list(std::string& text, std::string_view bytes) {
 
 }  // namespace
 
-// With the platform's separators: the build gives the directory in
-// CMake's form, with forward slashes on Windows too.
-fs::path project_dir() { return fs::path(GOLDEN_VESK_PROJECT_DIR).make_preferred(); }
-
 fs::path golden_dir() { return project_dir() / "tests/golden/vesk"; }
 
 fs::path default_tool_path() {
   return (project_dir() / "target" / "debug" / "vesk")
-      .replace_extension(GOLDEN_VESK_EXECUTABLE_SUFFIX);
+      .replace_extension(platform::executable_suffix());
 }
 
 std::string registered_source_path(std::string_view project_relative) {
@@ -277,6 +237,9 @@ std::string settings_text(std::string_view tool_text) {
 }
 
 IsolatedHome isolated_home(SourceLocation where) {
+  // A bless run where CI is set stops here, before any tool runs, so that
+  // every scenario fails alike.
+  refuse_bless_in_ci(where);
   release_everything_when_cut_short();
   std::string created;
   if (const auto error = live_homes().make(created)) {
@@ -374,8 +337,13 @@ void run_ignoring_result(const Command& command) {
 
 void check_exit_code(const CommandResult& result, std::string_view case_name,
                      SourceLocation where) {
+  if (bless_mode(where)) {
+    bless_exit_code(result.exit_code, case_name, where);
+    return;
+  }
   const std::int32_t expected = expected_exit_code(case_name, where);
   if (result.exit_code != expected) {
+    if (diff_mode()) runner::print_out(exit_code_diff(case_name, expected, result.exit_code));
     runner::fail("assertion `left == right` failed: exit code mismatch for " +
                      std::string(case_name) + "\n  left: " + std::to_string(result.exit_code) +
                      "\n right: " + std::to_string(expected),
@@ -384,8 +352,13 @@ void check_exit_code(const CommandResult& result, std::string_view case_name,
 }
 
 void check_stdout(const CommandResult& result, std::string_view case_name, SourceLocation where) {
+  if (bless_mode(where)) {
+    bless_stdout(result.stdout_bytes, case_name, where);
+    return;
+  }
   const std::string expected = expected_stdout(case_name, where);
   if (result.stdout_bytes != expected) {
+    if (diff_mode()) runner::print_out(stdout_diff(case_name, expected, result.stdout_bytes));
     // Up to five bytes of message per byte of output, while that output is
     // still held: built once, at its final size, with room for the runner's
     // report around it.

@@ -21,7 +21,9 @@ namespace golden {
 
 using runner::SourceLocation;
 
-// The project's root directory, fixed when the suite is built.
+// The project's root directory: fixed when the suite is built by CMake
+// (project_dir.cpp), found in the test's runfiles tree when it runs under
+// Bazel (project_dir_runfiles.cpp).
 std::filesystem::path project_dir();
 
 // <project>/tests/golden/vesk: where the <case>.exitcode and <case>.stdout
@@ -68,6 +70,7 @@ class IsolatedHome {
   std::filesystem::path path_;  // empty once moved from
 };
 
+// Stops first when bless mode is asked for where CI is set.
 IsolatedHome isolated_home(SourceLocation where = SourceLocation::current());
 
 // A program, its arguments and the variables added to its environment.
@@ -108,7 +111,9 @@ CommandResult run(const Command& command, std::string_view start_message,
 // code and its outputs are all ignored.
 void run_ignoring_result(const Command& command);
 
-// Stops unless the exit code equals the one in <case>.exitcode.
+// Stops unless the exit code equals the one in <case>.exitcode. The two
+// checks below record instead in bless mode, and show a diff before
+// stopping in diff mode (tests/check_modes.hpp).
 void check_exit_code(const CommandResult& result, std::string_view case_name,
                      SourceLocation where = SourceLocation::current());
 

@@ -1,6 +1,7 @@
 #include "tests/vesk_fixture.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "runner/io_error.hpp"
+#include "tests/check_modes.hpp"
 #include "tests/test_support.hpp"
 
 extern char** environ;
@@ -23,6 +25,15 @@ using test_support::stop_of;
 using test_support::TempTree;
 using test_support::write_file;
 using test_support::write_script;
+
+// The tests check against the project's own golden files: the checks'
+// modes stay off whatever the caller's environment says, so that no test
+// re-records one.
+const bool modes_off = [] {
+  ::unsetenv("GOLDEN_VESK_BLESS");
+  ::unsetenv("GOLDEN_VESK_DIFF");
+  return true;
+}();
 
 const std::string kReplacement = "\xEF\xBF\xBD";
 const std::string kNotFound =
@@ -500,6 +511,21 @@ TEST(Checks, FileCheckFollowsLinks) {
   EXPECT_TRUE(stop_of(check)) << "a dangling link is no file";
   write_file(home.path() / "nowhere", "");
   EXPECT_FALSE(stop_of(check));
+}
+
+// --- check modes ------------------------------------------------------------
+
+TEST(CheckModes, AVariableSwitchesAModeOnUnlessUnsetEmptyOrZero) {
+  ASSERT_TRUE(modes_off);
+  const struct {
+    std::optional<std::string> value;
+    bool on;
+  } cases[] = {{std::nullopt, false}, {"", false},   {"0", false},
+               {"1", true},           {"yes", true}, {"00", true}};
+  for (const auto& c : cases) {
+    ScopedEnv env("GOLDEN_VESK_TEST_SWITCH", c.value);
+    EXPECT_EQ(switched_on("GOLDEN_VESK_TEST_SWITCH"), c.on) << c.value.value_or("(unset)");
+  }
 }
 
 }  // namespace

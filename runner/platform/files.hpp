@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace runner::platform {
 
@@ -19,5 +21,13 @@ std::FILE* open_file(const std::string& path, const char* mode);
 // placeholder fails as it would on the closed descriptor. Nothing to do on
 // Windows, where the console is written through the standard handles.
 void reserve_standard_descriptors();
+
+// Writes `bytes` to a new file beside `path` and renames it over `path`, so
+// that a reader finds the former file or the whole new one, never a part.
+// The new file is removed again when a step fails.
+std::error_code replace_file(const std::string& path, std::string_view bytes);
+
+// Removes the file.
+std::error_code remove_file(const std::string& path);
 
 }  // namespace runner::platform

@@ -3,9 +3,23 @@
 
 #include <cerrno>
 
+#include "runner/io_error.hpp"
 #include "runner/platform/files.hpp"
 
 namespace runner::platform {
+namespace {
+
+std::error_code write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return last_os_error();
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+}  // namespace
 
 std::FILE* open_file(const std::string& path, const char* mode) {
   // "e" asks for O_CLOEXEC at the open itself: a descriptor marked later
@@ -26,6 +40,27 @@ void reserve_standard_descriptors() {
       (void)::close(placeholder);
     }
   }
+}
+
+std::error_code replace_file(const std::string& path, std::string_view bytes) {
+  // The process id keeps two processes writing the same file apart; a file
+  // of that name left by an earlier process of the same id is overwritten.
+  const std::string temporary = path + ".tmp." + std::to_string(::getpid());
+  const int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return last_os_error();
+  std::error_code error = write_all(fd, bytes);
+  if (::close(fd) != 0 && !error) error = last_os_error();
+  if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = last_os_error();
+  // The temporary file is the one thing left to clean up; a failure to
+  // remove it changes nothing about the error already reported.
+  if (error) (void)::unlink(temporary.c_str());
+  return error;
+}
+
+std::error_code remove_file(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return last_os_error();
+  return {};
 }
 
 }  // namespace runner::platform

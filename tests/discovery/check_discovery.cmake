@@ -1,9 +1,11 @@
-# Checks runner_discover_tests end to end: configures and builds the small
-# project in suite/, then asks ctest what was registered and runs it.
+# Checks runner_discover_tests end to end: installs the runner package of a
+# build of this project into a prefix, configures and builds the small
+# project in suite/ against it, then asks ctest what was registered and runs
+# it.
 #
-#   cmake -D SUITE_SOURCE_DIR=... -D SUITE_BINARY_DIR=... -D RUNNER_LIBRARY=...
-#         -D RUNNER_LINK_LIBRARIES=<a|b|...> -D RUNNER_INCLUDE_DIR=... -D RUNNER_CMAKE_DIR=... -D CTEST_COMMAND=...
-#         -D GENERATOR=... -D MAKE_PROGRAM=... -D CXX_COMPILER=... -D CXX_FLAGS=...
+#   cmake -D SUITE_SOURCE_DIR=... -D SUITE_BINARY_DIR=... -D PACKAGE_BUILD_DIR=...
+#         -D PACKAGE_PREFIX=... -D CTEST_COMMAND=... -D GENERATOR=...
+#         -D MAKE_PROGRAM=... -D CXX_COMPILER=... -D CXX_FLAGS=...
 #         -D BUILD_TYPE=... [-D TOOLCHAIN_FILE=... -D EXE_LINKER_FLAGS=...]
 #         -P check_discovery.cmake
 
@@ -28,20 +30,20 @@ function(run prefix)
   set(${prefix}_output "${output}" PARENT_SCOPE)
 endfunction()
 
-# A cross build passes its toolchain on, and the link flags every program of
-# it takes (the Windows build's manifest).
+# A cross build passes its toolchain on, with the package's prefix as a
+# root it may find packages in, and the link flags every program of it takes
+# (the Windows build's manifest).
 set(cross_options "")
 if(TOOLCHAIN_FILE)
   list(APPEND cross_options "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}"
-    "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}")
+    "-DGOLDEN_VESK_DEPS_PREFIX=${PACKAGE_PREFIX}" "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}")
 endif()
 
 function(configure_and_build drop suffix)
   run(configure "${CMAKE_COMMAND}" -S "${SUITE_SOURCE_DIR}" -B "${SUITE_BINARY_DIR}" ${cross_options}
       -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
       "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
-      "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DRUNNER_LIBRARY=${RUNNER_LIBRARY}"
-      "-DRUNNER_LINK_LIBRARIES=${RUNNER_LINK_LIBRARIES}" "-DRUNNER_INCLUDE_DIR=${RUNNER_INCLUDE_DIR}" "-DRUNNER_CMAKE_DIR=${RUNNER_CMAKE_DIR}"
+      "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DCMAKE_PREFIX_PATH=${PACKAGE_PREFIX}"
       "-DDISCOVERY_DROP=${drop}" "-DDISCOVERY_SUFFIX=${suffix}")
   if(NOT configure_result EQUAL 0)
     message(FATAL_ERROR "configuring the discovery suite failed (${configure_result}):\n"
@@ -76,8 +78,13 @@ set(plain_names 1 2 14)
 set(skipped_name "ignored test")
 set(failing_name "fails on purpose")
 
-file(REMOVE_RECURSE "${SUITE_BINARY_DIR}")
+file(REMOVE_RECURSE "${SUITE_BINARY_DIR}" "${PACKAGE_PREFIX}")
 file(MAKE_DIRECTORY "${SUITE_BINARY_DIR}")
+run(install "${CMAKE_COMMAND}" --install "${PACKAGE_BUILD_DIR}" --prefix "${PACKAGE_PREFIX}")
+if(NOT install_result EQUAL 0)
+  message(FATAL_ERROR "installing the runner package failed (${install_result}):\n"
+                      "${install_output}")
+endif()
 configure_and_build(OFF "")
 
 # ctest -N lists every registered name, each as it was written in the suite.
@@ -148,6 +155,49 @@ foreach(index RANGE ${last_test})
   endif()
   set(name_of_${index} "${ctest_name}")
   set(suite_name_of_${index} "${test_name}")
+endforeach()
+
+# Each test's DEF_SOURCE_LINE is the absolute path and line of its row: an
+# absolute path as the suite gives it, a relative one from the project's
+# source directory or the call's SOURCE_DIR. ctest 3.25 leaves the property
+# out of its JSON, so the registrations are read as ctest reads them: the
+# written files, through stand-ins for the two commands they call.
+function(add_test)
+endfunction()
+function(set_tests_properties name)
+  math(EXPR last "${ARGC} - 1")
+  foreach(index RANGE 2 ${last} 2)
+    math(EXPR value_index "${index} + 1")
+    if(ARGV${index} STREQUAL "DEF_SOURCE_LINE")
+      set_property(GLOBAL PROPERTY "source_line:${name}" "${ARGV${value_index}}")
+    endif()
+  endforeach()
+endfunction()
+foreach(call IN ITEMS 1 2)
+  include("${SUITE_BINARY_DIR}/discovery_suite_discovery${call}_tests.cmake")
+endforeach()
+file(READ "${SUITE_SOURCE_DIR}/suite.cpp" suite_source)
+# The line of the first text in suite.cpp.
+function(line_of out text)
+  string(FIND "${suite_source}" "${text}" at)
+  string(SUBSTRING "${suite_source}" 0 ${at} before)
+  string(REGEX MATCHALL "\n" breaks "${before}")
+  list(LENGTH breaks count)
+  math(EXPR line "${count} + 1")
+  set(${out} "${line}" PARENT_SCOPE)
+endfunction()
+foreach(name IN ITEMS "plain" "with space" "ignored test" "fails on purpose")
+  line_of(line "\"${name}\")")
+  set(source_line_of_${name} "${SUITE_SOURCE_DIR}/suite.cpp:${line}")
+endforeach()
+set(source_line_of_pre:plain:post "${source_line_of_plain}")
+set(source_line_of_plain_longer "${SUITE_SOURCE_DIR}/sub dir/plain_longer.cpp:7")
+set(source_line_of_pre:plain_longer:post "${SUITE_SOURCE_DIR}/relative base/sub dir/plain_longer.cpp:7")
+foreach(name IN ITEMS "plain" "with space" "ignored test" "fails on purpose" "pre:plain:post"
+                      "plain_longer" "pre:plain_longer:post")
+  get_property(source_line GLOBAL PROPERTY "source_line:${name}")
+  expect("'${name}' has DEF_SOURCE_LINE ${source_line_of_${name}}, not ${source_line}"
+    source_line STREQUAL source_line_of_${name})
 endforeach()
 
 # Run one by one (by number, as a name may hold any regex character): each

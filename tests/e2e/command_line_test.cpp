@@ -13,9 +13,9 @@
 #include "runner/platform/testing.hpp"
 #include "runner/text.hpp"
 #include "tests/e2e/run_program.hpp"
-#include "tests/e2e/text_diff.hpp"
 #include "tests/platform/paths.hpp"
 #include "tests/platform/temp_dir.hpp"
+#include "tests/text_diff.hpp"
 
 namespace e2e {
 namespace {
@@ -43,8 +43,8 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 void expect_same_text(std::string_view expected, std::string_view actual) {
-  const std::string difference = describe_difference(expected, actual);
-  EXPECT_TRUE(difference.empty()) << "the output differs (- expected, + actual):\n" << difference;
+  const std::string difference = text_diff::unified_diff(expected, actual, "expected", "actual");
+  EXPECT_TRUE(difference.empty()) << "the output differs:\n" << difference;
 }
 
 TEST(CommandLine, HelpIsTheReviewedTextOnStandardOutput) {

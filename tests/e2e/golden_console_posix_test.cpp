@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/masking.hpp"
 #include "tests/e2e/suites.hpp"
 
 namespace e2e {
@@ -24,6 +25,60 @@ namespace {
 
 std::string run_start(std::size_t count) {
   return "\nrunning " + std::to_string(count) + (count == 1 ? " test" : " tests") + "\n";
+}
+
+TEST(GoldenConsole, DiffModeShowsTheDifferenceBeforeEachFailure) {
+  const TemporaryDirectory directory;
+  const std::string tool = (directory.path() / "vesk").string();
+  write_script(tool,
+               "#!/bin/sh\n"
+               "[ \"$1\" = list ] && { printf 'vesk-1\\r\\n'; exit 0; }\n"
+               "exit 3\n");
+  const ProgramResult result =
+      run_suite(Suite::Golden, {"--test-threads", "1", "golden_list_empty", "golden_setup"},
+                {{"VESK_BINARY", tool}, {"GOLDEN_VESK_DIFF", "1"}});
+  EXPECT_EQ(result.exit_code, 101);
+  EXPECT_EQ(result.err, "");
+  expect_same_text(R"(
+running 2 tests
+test golden_list_empty ... FAILED
+test golden_setup ... FAILED
+
+failures:
+
+---- golden_list_empty stdout ----
+--- expected: tests/golden/vesk/list_empty.stdout
++++ actual: standard output
+@@ -0,0 +1 @@
++"vesk-1\r\n"
+
+thread 'golden_list_empty' (<id>) panicked at tests/golden_vesk.cpp:<line>:<column>:
+assertion `left == right` failed
+  left: [118, 101, 115, 107, 45, 49, 13, 10]
+ right: []
+note: run with `BACKTRACE_MODE=1` environment variable to display a backtrace
+
+---- golden_setup stdout ----
+--- expected: tests/golden/vesk/setup.exitcode
++++ actual: exit code
+@@ -1 +1 @@
+-0
++3
+
+thread 'golden_setup' (<id>) panicked at tests/golden_vesk.cpp:<line>:<column>:
+assertion `left == right` failed: exit code mismatch for setup
+  left: 3
+ right: 0
+
+
+failures:
+    golden_list_empty
+    golden_setup
+
+test result: FAILED. 0 passed; 2 failed; 0 ignored; 0 measured; 7 filtered out; finished in <time>s
+
+)",
+                   mask_varying(result.out));
 }
 
 TEST(GoldenConsole, ToolsStartWithSigpipeAtItsDefault) {

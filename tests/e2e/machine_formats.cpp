@@ -10,7 +10,8 @@
 #include <regex>
 #include <system_error>
 
-#include "tests/e2e/text_diff.hpp"
+#include "tests/e2e/suites.hpp"
+#include "tests/text_diff.hpp"
 
 namespace e2e {
 namespace {
@@ -20,12 +21,6 @@ namespace {
 constexpr const char* kPython = "/usr/bin/python3";
 // Debian's libxml2-utils puts it there.
 constexpr const char* kXmllint = "/usr/bin/xmllint";
-
-const std::vector<std::string> kVaryingVariables = {
-    "TEST_NOCAPTURE", "TEST_BOOTSTRAP",        "TEST_SHUFFLE",      "TEST_SHUFFLE_SEED",
-    "TEST_TIME_UNIT", "TEST_TIME_INTEGRATION", "TEST_TIME_DOCTEST", "TEST_THREADS",
-    "BACKTRACE_MODE", "THREAD_MIN_STACK",      "VESK_BINARY",
-};
 
 // A file that holds one document for the checker and is removed with it.
 class DocumentFile {
@@ -64,7 +59,7 @@ class DocumentFile {
 ProgramResult run_in_format(const std::string& program, std::string_view format,
                             std::vector<std::string> arguments, const Environment& set) {
   Environment environment;
-  for (const std::string& name : kVaryingVariables) environment.emplace_back(name, std::nullopt);
+  for (const std::string& name : kSuiteVariables) environment.emplace_back(name, std::nullopt);
   environment.emplace_back("TEST_BOOTSTRAP", "1");
   environment.insert(environment.end(), set.begin(), set.end());
   arguments.insert(arguments.begin(), {"-Zunstable-options", "--format", std::string(format)});
@@ -134,8 +129,8 @@ std::string mask_numbers_after(std::string_view text, std::string_view prefix,
 }
 
 void expect_same_report(std::string_view expected, std::string_view actual) {
-  const std::string difference = describe_difference(expected, actual);
-  EXPECT_TRUE(difference.empty()) << "the output differs (- expected, + actual):\n" << difference;
+  const std::string difference = text_diff::unified_diff(expected, actual, "expected", "actual");
+  EXPECT_TRUE(difference.empty()) << "the output differs:\n" << difference;
 }
 
 }  // namespace e2e

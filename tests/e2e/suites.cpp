@@ -7,28 +7,28 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "tests/e2e/text_diff.hpp"
 #include "tests/platform/paths.hpp"
 #include "tests/platform/temp_dir.hpp"
+#include "tests/text_diff.hpp"
 
 namespace e2e {
-namespace {
 
-// Variables that change what the runner or the golden fixture does; every
-// run starts without them.
-const std::vector<std::string> kInheritedVariables = {
-    "TEST_NOCAPTURE",      "TEST_BOOTSTRAP",        "TEST_SHUFFLE",      "TEST_SHUFFLE_SEED",
-    "TEST_TIME_UNIT",      "TEST_TIME_INTEGRATION", "TEST_TIME_DOCTEST", "TEST_THREADS",
-    "THREAD_MIN_STACK",    "BACKTRACE_MODE",        "VESK_BINARY",       "SAMPLE_SUITE_END_PROCESS",
-    "SAMPLE_SUITE_MARKER",
-};
-
-}  // namespace
+const std::vector<std::string> kSuiteVariables = {
+    "TEST_NOCAPTURE", "TEST_BOOTSTRAP", "TEST_SHUFFLE", "TEST_SHUFFLE_SEED", "TEST_TIME_UNIT",
+    "TEST_TIME_INTEGRATION", "TEST_TIME_DOCTEST", "TEST_THREADS", "THREAD_MIN_STACK",
+    "BACKTRACE_MODE",
+    // A build system's test protocol (Bazel's, when these tests run under it).
+    "TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE",
+    "TESTBRIDGE_TEST_ONLY", "TEST_PREMATURE_EXIT_FILE", "TEST_TMPDIR",
+    // The golden fixture's and the sample suite's own.
+    "VESK_BINARY", "SAMPLE_SUITE_END_PROCESS", "SAMPLE_SUITE_MARKER",
+    // The checks' modes: CI only matters to bless mode.
+    "GOLDEN_VESK_BLESS", "GOLDEN_VESK_DIFF", "CI"};
 
 ProgramResult run_suite(Suite suite, std::vector<std::string> arguments, const Environment& set,
                         OutputWiring wiring, const std::function<void(int pid)>& while_running) {
   Environment environment;
-  for (const std::string& name : kInheritedVariables) environment.emplace_back(name, std::nullopt);
+  for (const std::string& name : kSuiteVariables) environment.emplace_back(name, std::nullopt);
   environment.insert(environment.end(), set.begin(), set.end());
   ProgramCall call;
   call.path = suite == Suite::Golden ? GOLDEN_VESK_PATH : SAMPLE_SUITE_PATH;
@@ -71,8 +71,8 @@ void write_script(const std::filesystem::path& path, std::string_view text) {
 }
 
 void expect_same_text(std::string_view expected, std::string_view actual) {
-  const std::string difference = describe_difference(expected, actual);
-  EXPECT_TRUE(difference.empty()) << "the output differs (- expected, + actual):\n" << difference;
+  const std::string difference = text_diff::unified_diff(expected, actual, "expected", "actual");
+  EXPECT_TRUE(difference.empty()) << "the output differs:\n" << difference;
 }
 
 std::vector<std::string> lines_of(std::string_view text) {

@@ -20,6 +20,11 @@ using Environment = std::vector<std::pair<std::string, std::optional<std::string
 
 enum class Suite { Golden, Samples };
 
+// The variables that change what the runner, the golden fixture or the
+// sample suite do: every run of a suite starts without them, so that no
+// developer's or build system's environment leaks into the tests.
+extern const std::vector<std::string> kSuiteVariables;
+
 // Runs a suite with the arguments; `set` adds variables after the runner's
 // own (and VESK_BINARY) have been removed from the inherited environment.
 // `while_running` as in ProgramCall.

@@ -41,4 +41,7 @@ std::error_code run_process(const ProcessRequest& request, ProcessResult& result
 // process that ends while children run.
 void end_running_children() noexcept;
 
+// The extension of programs: ".exe" on Windows, none elsewhere.
+const char* executable_suffix();
+
 }  // namespace golden::platform

@@ -8,7 +8,8 @@
 
 namespace golden::platform {
 
-// The system's temporary directory: TMPDIR when set and not empty, else
+// The system's temporary directory: TEST_TMPDIR when set and not empty (a
+// build system's test protocol); else TMPDIR when set and not empty, else
 // /tmp; on Windows the user's (GetTempPath2W where the system has it, else
 // GetTempPathW: TMP, TEMP or the user's profile).
 std::string system_temp_dir();

@@ -174,8 +174,12 @@ class TreeRemoval {
 }  // namespace
 
 std::string system_temp_dir() {
-  const char* tmpdir = std::getenv("TMPDIR");
-  if (tmpdir != nullptr && *tmpdir != '\0') return tmpdir;
+  // A build system that runs the suite as its test (Bazel) names the test's
+  // own temporary directory in TEST_TMPDIR, and cleans it up afterwards.
+  for (const char* name : {"TEST_TMPDIR", "TMPDIR"}) {
+    const char* dir = std::getenv(name);
+    if (dir != nullptr && *dir != '\0') return dir;
+  }
   return "/tmp";
 }
 

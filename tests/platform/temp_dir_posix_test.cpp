@@ -18,24 +18,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets TMPDIR for the scope and restores it after.
-class TmpdirAs {
+// Sets (or, with nullopt, unsets) a variable for the scope and restores it
+// after.
+class VariableAs {
  public:
-  explicit TmpdirAs(const std::optional<std::string>& value) {
-    if (const char* old = std::getenv("TMPDIR")) saved_ = old;
+  VariableAs(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
     set(value);
   }
-  ~TmpdirAs() { set(saved_); }
+  VariableAs(const VariableAs&) = delete;
+  VariableAs& operator=(const VariableAs&) = delete;
+  ~VariableAs() { set(saved_); }
 
  private:
-  static void set(const std::optional<std::string>& value) {
+  void set(const std::optional<std::string>& value) {
     if (value) {
-      ::setenv("TMPDIR", value->c_str(), 1);
+      ::setenv(name_, value->c_str(), 1);
     } else {
-      ::unsetenv("TMPDIR");
+      ::unsetenv(name_);
     }
   }
+  const char* name_;
   std::optional<std::string> saved_;
+};
+
+// Sets TMPDIR for the scope, with TEST_TMPDIR, which comes first, unset.
+class TmpdirAs {
+ public:
+  explicit TmpdirAs(const std::optional<std::string>& value) : tmpdir_("TMPDIR", value) {}
+
+ private:
+  VariableAs test_tmpdir_{"TEST_TMPDIR", std::nullopt};
+  VariableAs tmpdir_;
 };
 
 // A directory of the test's own, under the temporary directory as found.
@@ -49,18 +63,26 @@ class Scratch {
   std::string path_;
 };
 
-TEST(SystemTempDir, TmpdirOrTmp) {
-  {
-    TmpdirAs tmpdir("/some/where");
-    EXPECT_EQ(system_temp_dir(), "/some/where");
-  }
-  {
-    TmpdirAs tmpdir("");
-    EXPECT_EQ(system_temp_dir(), "/tmp");
-  }
-  {
-    TmpdirAs tmpdir(std::nullopt);
-    EXPECT_EQ(system_temp_dir(), "/tmp");
+TEST(SystemTempDir, TestTmpdirThenTmpdirThenTmp) {
+  struct Case {
+    std::optional<std::string> test_tmpdir;
+    std::optional<std::string> tmpdir;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, "/some/where", "/some/where"},
+      {std::nullopt, "", "/tmp"},
+      {std::nullopt, std::nullopt, "/tmp"},
+      {"/test/own", "/some/where", "/test/own"},
+      {"/test/own", std::nullopt, "/test/own"},
+      {"", "/some/where", "/some/where"},
+      {"", std::nullopt, "/tmp"},
+  };
+  for (const Case& c : cases) {
+    VariableAs test_tmpdir("TEST_TMPDIR", c.test_tmpdir);
+    VariableAs tmpdir("TMPDIR", c.tmpdir);
+    EXPECT_EQ(system_temp_dir(), c.expected) << "TEST_TMPDIR " << c.test_tmpdir.value_or("unset")
+                                             << ", TMPDIR " << c.tmpdir.value_or("unset");
   }
 }
 

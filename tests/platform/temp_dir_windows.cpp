@@ -3,6 +3,7 @@
 #include <bcrypt.h>
 #include <winternl.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -247,6 +248,11 @@ std::error_code random_suffix(std::string& suffix) {
 }  // namespace
 
 std::string system_temp_dir() {
+  // A build system that runs the suite as its test (Bazel) names the test's
+  // own temporary directory in TEST_TMPDIR, and cleans it up afterwards.
+  // UTF-8, as every program carries the UTF-8 code-page manifest.
+  const char* test_tmpdir = std::getenv("TEST_TMPDIR");
+  if (test_tmpdir != nullptr && *test_tmpdir != '\0') return test_tmpdir;
   wchar_t path[MAX_PATH + 2] = {};
   const GetTempPath2Function path2 = get_temp_path2();
   const DWORD length =

@@ -31,6 +31,16 @@ namespace runner {
 // tests to end.
 void at_cut_short(void (*cleanup)());
 
+// Registers a function that runs once a run's report has been written in
+// full: on the main thread, after the report's closing part and before the
+// exit status is acted on, whether tests failed or not (after --fail-fast,
+// tests it left behind may still be running). Not after a listing or
+// --help, nor when a signal or an I/O error on the report cuts the run
+// short. It lets a suite end the run with a summary of its own, written to
+// standard error: standard output carries the report, which must stay
+// parseable. May be called from tests while the run goes on.
+void at_run_end(void (*hook)());
+
 // The runner's entry: reads the process's arguments, lists or runs the
 // table, and ends the process with 101 on failure; returns for status 0.
 void run_test_table(std::span<const TestEntry> table, int argc, char** argv);

@@ -24,7 +24,8 @@ runner::TestEntry entry(std::string name,
 int main(int argc, char** argv) {
   std::vector<runner::TestEntry> table = {
       entry("plain"),
-      entry("plain_longer"),
+      // A source path relative to the project, as a prefix map makes it.
+      entry("plain_longer", {"sub dir/plain_longer.cpp", 7, 3}),
       entry("with space"),
       entry("semi;colon"),
       entry("[bracketed] name"),

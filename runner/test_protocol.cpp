@@ -1,0 +1,128 @@
+#include "runner/test_protocol.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+
+#include "runner/io_error.hpp"
+#include "runner/number_forms.hpp"
+#include "runner/platform/files.hpp"
+
+namespace runner {
+namespace {
+
+constexpr const char* kTotalShards = "TEST_TOTAL_SHARDS";
+constexpr const char* kShardIndex = "TEST_SHARD_INDEX";
+constexpr const char* kShardStatusFile = "TEST_SHARD_STATUS_FILE";
+constexpr const char* kXmlOutputFile = "XML_OUTPUT_FILE";
+constexpr const char* kTestFilter = "TESTBRIDGE_TEST_ONLY";
+constexpr const char* kPrematureExitFile = "TEST_PREMATURE_EXIT_FILE";
+
+std::string quoted(const char* name, const std::string& value) {
+  return std::string(name) + " is `" + value + "`";
+}
+
+// "cannot touch TEST_SHARD_STATUS_FILE `<path>`: <system message> (os error N)"
+std::string file_error(std::string_view action, const char* name, const std::string& path,
+                       std::error_code error) {
+  return std::string(action) + " " + name + " `" + path + "`: " + os_error_text(error);
+}
+
+struct ShardNumber {
+  std::size_t value = 0;
+  std::optional<ProtocolError> error;
+};
+
+ShardNumber read_shard_number(const char* name, const std::string& text) {
+  const UnsignedNumber number = parse_unsigned(text, std::numeric_limits<std::size_t>::max());
+  if (number.error) {
+    return {0, ProtocolError{quoted(name, text) + ", which is not a number (" +
+                             std::string(number_error_reason(*number.error)) + ")"}};
+  }
+  return {static_cast<std::size_t>(number.value), std::nullopt};
+}
+
+std::variant<std::optional<TestShard>, ProtocolError> read_shard(const VariableReader& variable) {
+  const std::optional<std::string> total_text = variable(kTotalShards);
+  const std::optional<std::string> index_text = variable(kShardIndex);
+  if (!total_text && !index_text) return std::optional<TestShard>();
+  if (!total_text) {
+    return ProtocolError{std::string(kShardIndex) + " is set but " + kTotalShards + " is not"};
+  }
+  if (!index_text) {
+    return ProtocolError{std::string(kTotalShards) + " is set but " + kShardIndex + " is not"};
+  }
+  const ShardNumber total = read_shard_number(kTotalShards, *total_text);
+  if (total.error) return *total.error;
+  const ShardNumber index = read_shard_number(kShardIndex, *index_text);
+  if (index.error) return *index.error;
+  if (total.value == 0) {
+    return ProtocolError{quoted(kTotalShards, *total_text) + ": there must be at least one shard"};
+  }
+  if (index.value >= total.value) {
+    return ProtocolError{quoted(kShardIndex, *index_text) + ", which is not below " + kTotalShards +
+                         " (" + std::to_string(total.value) + ")"};
+  }
+  return TestShard{index.value, total.value};
+}
+
+// Opens the file in the mode ("ab" creates it if missing and leaves its
+// contents alone, "wb" leaves it empty) and closes it again.
+std::error_code open_and_close(const std::string& path, const char* mode) {
+  errno = 0;
+  std::FILE* file = platform::open_file(path, mode);
+  if (file == nullptr) return last_os_error();
+  if (std::fclose(file) != 0) return last_os_error();
+  return {};
+}
+
+}  // namespace
+
+std::variant<TestProtocol, ProtocolError> read_test_protocol(const VariableReader& variable) {
+  TestProtocol protocol;
+  auto shard = read_shard(variable);
+  if (auto* error = std::get_if<ProtocolError>(&shard)) return std::move(*error);
+  protocol.shard = std::get<std::optional<TestShard>>(shard);
+  protocol.shard_status_file = variable(kShardStatusFile);
+  protocol.xml_output_file = variable(kXmlOutputFile);
+  protocol.test_filter = variable(kTestFilter);
+  protocol.premature_exit_file = variable(kPrematureExitFile);
+  return protocol;
+}
+
+void apply_test_protocol(const TestProtocol& protocol, RunSettings& settings) {
+  settings.shard = protocol.shard;
+  if (protocol.test_filter) settings.filters.push_back(*protocol.test_filter);
+}
+
+std::optional<ProtocolError> begin_protocol_run(const TestProtocol& protocol) {
+  if (const auto& path = protocol.shard_status_file) {
+    if (std::error_code error = open_and_close(*path, "ab")) {
+      return ProtocolError{file_error("cannot touch", kShardStatusFile, *path, error)};
+    }
+  }
+  if (const auto& path = protocol.premature_exit_file) {
+    if (std::error_code error = open_and_close(*path, "wb")) {
+      return ProtocolError{file_error("cannot create", kPrematureExitFile, *path, error)};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<ProtocolError> end_protocol_run(const TestProtocol& protocol,
+                                              const std::string* junit_document) {
+  std::optional<ProtocolError> first;
+  if (const auto& path = protocol.xml_output_file; path && junit_document != nullptr) {
+    if (std::error_code error = platform::replace_file(*path, *junit_document)) {
+      first = ProtocolError{file_error("cannot write", kXmlOutputFile, *path, error)};
+    }
+  }
+  if (const auto& path = protocol.premature_exit_file) {
+    if (std::error_code error = platform::remove_file(*path); error && !first) {
+      first = ProtocolError{file_error("cannot remove", kPrematureExitFile, *path, error)};
+    }
+  }
+  return first;
+}
+
+}  // namespace runner
