@@ -13,12 +13,20 @@ namespace runner {
 namespace {
 
 constinit HookList cleanups;
-// Held while the cleanups run, so that a second caller returns only once
-// they are done.
-constinit std::mutex cleanups_running;
 constinit bool cleanups_run = false;
 
-constinit std::mutex running_lock;
+// Made on first use and never destroyed: std::mutex has no constant
+// initialiser with every standard library (winpthreads' has none), and the
+// exit handler takes them after static destructors may have begun.
+std::mutex& cleanups_lock() {
+  static auto* const lock = new std::mutex();
+  return *lock;
+}
+
+std::mutex& running_lock() {
+  static auto* const lock = new std::mutex();
+  return *lock;
+}
 
 // Never destroyed: the exit handler reads it after static destructors may
 // have begun.
@@ -42,21 +50,21 @@ void end_exit_while_running() {
 void at_cut_short(void (*cleanup)()) { cleanups.add(cleanup); }
 
 void run_cut_short_cleanups() noexcept {
-  // A second caller (a signal while an exit ends the process, say) returns
-  // only once everything is released.
-  const std::lock_guard lock(cleanups_running);
+  // Held throughout, so that a second caller (a signal while an exit ends
+  // the process, say) returns only once everything is released.
+  const std::lock_guard lock(cleanups_lock());
   if (cleanups_run) return;
   cleanups_run = true;
   cleanups.call_all();
 }
 
 RunningTest::RunningTest(const std::string& name) : name_(&name) {
-  const std::lock_guard lock(running_lock);
+  const std::lock_guard lock(running_lock());
   running().push_back(name_);
 }
 
 RunningTest::~RunningTest() {
-  const std::lock_guard lock(running_lock);
+  const std::lock_guard lock(running_lock());
   std::vector<const std::string*>& names = running();
   names.erase(std::find(names.begin(), names.end(), name_));
 }
@@ -64,7 +72,7 @@ RunningTest::~RunningTest() {
 std::vector<std::string> running_test_names() {
   std::vector<std::string> names;
   {
-    const std::lock_guard lock(running_lock);
+    const std::lock_guard lock(running_lock());
     for (const std::string* name : running()) names.push_back(*name);
   }
   std::sort(names.begin(), names.end());

@@ -1,9 +1,6 @@
 #include "runner/execution.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,8 +11,11 @@
 #include <vector>
 
 #include "runner/failure_report.hpp"
+#include "runner/platform/environment.hpp"
 #include "runner/platform/exception_type.hpp"
+#include "runner/platform/testing.hpp"
 #include "runner/platform/thread.hpp"
+#include "runner/text.hpp"
 
 namespace runner {
 namespace {
@@ -212,12 +212,12 @@ class EnvVar {
  public:
   EnvVar(const char* name, const char* value) : name_(name) {
     if (value == nullptr) {
-      ::unsetenv(name);
+      platform::remove_environment_variable(name);
     } else {
-      ::setenv(name, value, 1);
+      platform::set_environment_variable(name, value);
     }
   }
-  ~EnvVar() { ::unsetenv(name_); }
+  ~EnvVar() { platform::remove_environment_variable(name_); }
   EnvVar(const EnvVar&) = delete;
   EnvVar& operator=(const EnvVar&) = delete;
 
@@ -237,13 +237,15 @@ TEST(DefaultThreadCount, ReadsTestThreads) {
 
 TEST(DefaultThreadCountDeathTest, StopsOnABadValue) {
   for (const char* bad : {"0", "", " 3", "3 ", "-3", "three", "99999999999999999999999"}) {
+    // An empty value cannot be set where the environment holds only text.
+    if (*bad == '\0' && platform::testing::why_environment_holds_only_text()) continue;
     EXPECT_EXIT(
         {
-          ::setenv("TEST_THREADS", bad, 1);
+          platform::set_environment_variable("TEST_THREADS", bad);
           default_thread_count();
         },
         testing::ExitedWithCode(101),
-        "\nthread 'main' \\([0-9]+\\) panicked at .*:\nTEST_THREADS is `" + std::string(bad) +
+        "\nthread 'main' \\(\\w+\\) panicked at .*:\nTEST_THREADS is `" + std::string(bad) +
             "`, should be a positive integer.\n")
         << '"' << bad << '"';
   }
@@ -287,7 +289,7 @@ TestEntry test_entry_of(std::string name, TestFn fn) {
   return entry;
 }
 
-std::uint64_t os_tid() { return static_cast<std::uint64_t>(::syscall(SYS_gettid)); }
+std::uint64_t os_tid() { return platform::current_os_thread_id(); }
 
 // What a test body saw of its own thread.
 std::atomic<std::uint64_t> seen_tid{0};
@@ -325,8 +327,9 @@ TEST(RunCase, CapturesPrintingAndTheFailureReport) {
   EXPECT_EQ(without_note(ran.finished.output),
             "to stdout\nto stderr\nagain stdout\n"
             "\nthread 'capture_on_test' (" +
-                std::to_string(seen_tid) +
-                ") panicked at tests/where.cpp:12:5:\n"
+                std::to_string(seen_tid) + ") panicked at " +
+                with_native_separators("tests/where.cpp") +
+                ":12:5:\n"
                 "it broke\non two lines\n");
 }
 
@@ -353,8 +356,9 @@ TEST(RunCase, ALargeMessageBecomesTheCapturedReportWithoutACopy) {
   // elsewhere: the message's own storage is the captured output.
   EXPECT_EQ(ran.finished.output.data(), large_message_storage.load());
   EXPECT_EQ(without_note(ran.finished.output),
-            "\nthread 'large_failure' (" + std::to_string(seen_tid) +
-                ") panicked at tests/large.cpp:3:7:\n" + std::string(kLargeMessage, 'x') + "\n");
+            "\nthread 'large_failure' (" + std::to_string(seen_tid) + ") panicked at " +
+                with_native_separators("tests/large.cpp") + ":3:7:\n" +
+                std::string(kLargeMessage, 'x') + "\n");
 }
 
 TEST(RunCase, WithoutCapturePrintsToTheConsole) {
@@ -369,16 +373,15 @@ TEST(RunCase, WithoutCapturePrintsToTheConsole) {
   EXPECT_EQ(ran.finished.output, "");
   EXPECT_EQ(out, "to stdout\nagain stdout\n");
   EXPECT_EQ(without_note(err), "to stderr\n\nthread 'capture_off_test' (" +
-                                   std::to_string(seen_tid) +
-                                   ") panicked at tests/where.cpp:12:5:\n"
+                                   std::to_string(seen_tid) + ") panicked at " +
+                                   with_native_separators("tests/where.cpp") +
+                                   ":12:5:\n"
                                    "it broke\non two lines\n");
 }
 
 TestResult note_names() {
   seen_name = std::string(current_thread_name());
-  char buffer[64] = {};
-  ::pthread_getname_np(::pthread_self(), buffer, sizeof buffer);
-  seen_os_name = buffer;
+  seen_os_name = platform::testing::current_thread_os_name();
   seen_tid = os_tid();
   return std::nullopt;
 }
@@ -504,8 +507,9 @@ TEST(RunCase, AnythingThrownFailsOnlyTheTest) {
     } else {
       // Thrown values other than the runner's own failure are placed at the
       // test's registered position.
-      const std::string expected_tail =
-          ") panicked at tests/sample.cpp:21:4:\n" + row.report + "\n";
+      const std::string expected_tail = ") panicked at " +
+                                        with_native_separators("tests/sample.cpp") + ":21:4:\n" +
+                                        row.report + "\n";
       const std::string output = without_note(ran.finished.output);
       EXPECT_TRUE(output.starts_with("\nthread '" + std::string(row.name) + "' ("))
           << row.name << ":\n"
@@ -544,10 +548,11 @@ TEST(RunCase, JudgesThrownAndReturnedPayloadsAgainstTheExpectedText) {
 
 TestResult end_own_thread() {
   print_out("before the end\n");
-  ::pthread_exit(nullptr);
+  platform::testing::end_current_thread();
 }
 
 TEST(RunCase, ATestThatEndsItsThreadStillCompletes) {
+  if (const char* why = platform::testing::why_threads_cannot_end_themselves()) GTEST_SKIP() << why;
   const Ran ran = run_one(test_entry_of("ends_thread", end_own_thread));
   EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::FailedWithMessage);
   EXPECT_EQ(ran.finished.outcome.message, "the test ended its thread before it returned");
@@ -676,7 +681,7 @@ class RunCaseDeathTest : public testing::Test {
 TEST_F(RunCaseDeathTest, OnlyTheFirstFailureReportCarriesTheNote) {
   EXPECT_EXIT(
       {
-        ::unsetenv("BACKTRACE_MODE");
+        platform::remove_environment_variable("BACKTRACE_MODE");
         const std::string first = run_one(test_entry_of("first", print_then_fail)).finished.output;
         const std::string second =
             run_one(test_entry_of("second", print_then_fail)).finished.output;
@@ -690,7 +695,7 @@ TEST_F(RunCaseDeathTest, OnlyTheFirstFailureReportCarriesTheNote) {
 TEST_F(RunCaseDeathTest, FullBacktraceModeAddsATrace) {
   EXPECT_EXIT(
       {
-        ::setenv("BACKTRACE_MODE", "full", 1);
+        platform::set_environment_variable("BACKTRACE_MODE", "full");
         const std::string output =
             run_one(test_entry_of("traced", print_then_fail)).finished.output;
         std::_Exit(
@@ -704,7 +709,7 @@ TEST_F(RunCaseDeathTest, ARefusedThreadRunsTheTestOnTheCallingThread) {
       {
         // No system can map a stack this large: the thread is refused with
         // "would block".
-        ::setenv("THREAD_MIN_STACK", "1000000000000000000", 1);
+        platform::set_environment_variable("THREAD_MIN_STACK", "1000000000000000000");
         const Ran ran = run_one(test_entry_of("on_caller", note_names));
         const bool ok = !ran.had_handle && ran.finished.outcome.kind == OutcomeKind::Ok &&
                         seen_tid == os_tid() && seen_name == "main";
@@ -714,9 +719,9 @@ TEST_F(RunCaseDeathTest, ARefusedThreadRunsTheTestOnTheCallingThread) {
 }
 
 TEST_F(RunCaseDeathTest, OtherSpawnErrorsStopTheRunner) {
-  EXPECT_EXIT(stop_for_spawn_error(std::error_code(EPERM, std::system_category())),
+  EXPECT_EXIT(stop_for_spawn_error(std::make_error_code(std::errc::operation_not_permitted)),
               testing::ExitedWithCode(101),
-              "\nthread 'main' \\([0-9]+\\) panicked at .*:\nfailed to spawn thread to run test: "
+              "\nthread 'main' \\(\\w+\\) panicked at .*:\nfailed to spawn thread to run test: "
               "Operation not permitted \\(os error 1\\)\n");
 }
 

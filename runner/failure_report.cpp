@@ -9,6 +9,7 @@
 #include "runner/platform/backtrace.hpp"
 #include "runner/platform/console.hpp"
 #include "runner/platform/thread.hpp"
+#include "runner/text.hpp"
 
 namespace runner {
 namespace {
@@ -57,7 +58,9 @@ std::string report_head(std::string_view thread_name, std::uint64_t os_thread_id
   head += "' (";
   head += std::to_string(os_thread_id);
   head += ") panicked at ";
-  head += where.file;
+  // The compiler's name of the file, project-relative, in the form the
+  // suite registers its paths: with backslashes on Windows.
+  head += with_native_separators(where.file);
   head += ':';
   head += std::to_string(where.line);
   head += ':';

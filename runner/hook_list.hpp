@@ -19,7 +19,7 @@ class HookList {
   HookList& operator=(const HookList&) = delete;
 
   void add(void (*hook)()) {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(mutex());
     if (count_ == kMost) std::abort();  // a suite registering in a loop
     hooks_[count_++] = hook;
   }
@@ -30,7 +30,7 @@ class HookList {
     std::array<void (*)(), kMost> hooks{};
     std::size_t count = 0;
     {
-      const std::lock_guard lock(mutex_);
+      const std::lock_guard lock(mutex());
       hooks = hooks_;
       count = count_;
     }
@@ -39,7 +39,16 @@ class HookList {
 
  private:
   static constexpr std::size_t kMost = 16;
-  mutable std::mutex mutex_;
+
+  // One for every list, made on first use and never destroyed: std::mutex
+  // has no constant initialiser with every standard library (winpthreads'
+  // has none), and a list is used from static initialisers and exit
+  // handlers.
+  static std::mutex& mutex() {
+    static auto* const lock = new std::mutex();
+    return *lock;
+  }
+
   std::array<void (*)(), kMost> hooks_{};
   std::size_t count_ = 0;
 };

@@ -16,7 +16,7 @@ std::string os_error_text(std::error_code error);
 // Custom { kind: Other, error: "<message>" }.
 std::string io_error_detail(std::error_code error);
 
-// The I/O error kind name of a system error number (NotFound,
+// The I/O error kind name of a code of the system category (NotFound,
 // PermissionDenied, ...), "Uncategorized" when it has none.
 const char* io_error_kind_name(int code);
 

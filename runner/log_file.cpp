@@ -2,13 +2,14 @@
 
 #include <cerrno>
 
+#include "runner/io_error.hpp"
 #include "runner/platform/files.hpp"
 
 namespace runner {
 
 std::error_code LogFile::create(const std::string& path, std::optional<LogFile>& into) {
   std::FILE* file = platform::open_file(path, "wb");
-  if (file == nullptr) return {errno, std::system_category()};
+  if (file == nullptr) return last_os_error();
   into.emplace(LogFile(file));
   return {};
 }
@@ -18,7 +19,9 @@ std::error_code LogFile::write_line(std::string_view line) {
   const bool written = std::fwrite(line.data(), 1, line.size(), file_.get()) == line.size() &&
                        std::fputc('\n', file_.get()) != EOF && std::fflush(file_.get()) == 0;
   if (written) return {};
-  return {errno != 0 ? errno : EIO, std::system_category()};
+  // A stream can fail without a system call having failed.
+  const std::error_code error = last_os_error();
+  return error ? error : std::make_error_code(std::errc::io_error);
 }
 
 }  // namespace runner

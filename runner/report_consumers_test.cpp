@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runner/machine_reports_testing.hpp"
+#include "runner/platform/testing.hpp"
 #include "runner/report_json.hpp"
 #include "runner/report_junit.hpp"
 
@@ -53,6 +54,16 @@ struct CheckResult {
   bool passed = false;
   std::string out;
   std::string err;
+};
+
+// The tests run the build machine's python3 on what the reports wrote.
+class ReportConsumers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* why = platform::testing::why_build_machine_programs_cannot_run()) {
+      GTEST_SKIP() << why;
+    }
+  }
 };
 
 // Runs the checker of `kind` ("json" or "junit") on the document.
@@ -159,21 +170,21 @@ std::string rich_junit_document(bool show_output) {
   return out.all();
 }
 
-TEST(ReportConsumers, ReadEveryJsonLine) {
+TEST_F(ReportConsumers, ReadEveryJsonLine) {
   for (const bool show_output : {false, true}) {
     const CheckResult result = check("json", rich_json_stream(show_output));
     EXPECT_TRUE(result.passed) << "show_output " << show_output << ": " << result.err;
   }
 }
 
-TEST(ReportConsumers, ReadEveryJunitDocument) {
+TEST_F(ReportConsumers, ReadEveryJunitDocument) {
   for (const bool show_output : {false, true}) {
     const CheckResult result = check("junit", rich_junit_document(show_output));
     EXPECT_TRUE(result.passed) << "show_output " << show_output << ": " << result.err;
   }
 }
 
-TEST(ReportConsumers, JsonReadsBackTheText) {
+TEST_F(ReportConsumers, JsonReadsBackTheText) {
   RecordingOutput out;
   auto report = make_json_report(out);
   const TestCaseInfo info = test_info("a\tb\"c\x01");
@@ -188,7 +199,7 @@ TEST(ReportConsumers, JsonReadsBackTheText) {
       "\n"));
 }
 
-TEST(ReportConsumers, JunitReadsBackTheText) {
+TEST_F(ReportConsumers, JunitReadsBackTheText) {
   RecordingOutput out;
   auto report = make_junit_report(out);
   const RunTally tally = tally_of(3, 1, 1, 1);
@@ -227,7 +238,7 @@ struct BrokenCase {
   const char* reason;  // what the checker's complaint contains
 };
 
-TEST(ReportConsumers, CheckerRejectsBrokenReports) {
+TEST_F(ReportConsumers, CheckerRejectsBrokenReports) {
   const std::string declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
   const BrokenCase cases[] = {
       {"JSON with a raw control byte", "json", "{ \"type\": \"test\", \"name\": \"a\x01\" }\n",

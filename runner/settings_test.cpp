@@ -1,7 +1,6 @@
 #include "runner/settings.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <functional>
@@ -9,6 +8,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "runner/platform/environment.hpp"
+#include "runner/platform/testing.hpp"
+#include "runner/text.hpp"
 
 namespace runner {
 namespace {
@@ -495,10 +498,11 @@ class MainThreadReport : public testing::MatcherInterface<const std::string&> {
   bool MatchAndExplain(const std::string& report,
                        testing::MatchResultListener* listener) const override {
     std::string_view rest = report;
-    const bool ok = take(rest, "\nthread 'main' (") && take_digits(rest) &&
-                    take(rest, ") panicked at runner/settings.cpp:") && take_digits(rest) &&
-                    take(rest, ":") && take_digits(rest) && take(rest, ":\n") &&
-                    take(rest, message_ + "\n");
+    const bool ok =
+        take(rest, "\nthread 'main' (") && take_digits(rest) &&
+        take(rest, ") panicked at " + with_native_separators("runner/settings.cpp") + ":") &&
+        take_digits(rest) && take(rest, ":") && take_digits(rest) && take(rest, ":\n") &&
+        take(rest, message_ + "\n");
     if (!ok) *listener << "the report does not match at \"" << rest << "\"";
     return ok;
   }
@@ -658,10 +662,11 @@ TEST(HelpText, BuildsRowsByTheColumnAndPackingRules) {
 // The process's environment.
 
 TEST(EnvironmentText, CountsUnsetAndNonTextValuesAsAbsent) {
-  ::setenv("SETTINGS_TEST_TEXT", "a value", 1);
-  ::setenv("SETTINGS_TEST_EMPTY", "", 1);
-  ::setenv("SETTINGS_TEST_BYTES", "\xff\xfe", 1);
-  ::unsetenv("SETTINGS_TEST_UNSET");
+  if (const char* why = platform::testing::why_environment_holds_only_text()) GTEST_SKIP() << why;
+  platform::set_environment_variable("SETTINGS_TEST_TEXT", "a value");
+  platform::set_environment_variable("SETTINGS_TEST_EMPTY", "");
+  platform::set_environment_variable("SETTINGS_TEST_BYTES", "\xff\xfe");
+  platform::remove_environment_variable("SETTINGS_TEST_UNSET");
   EXPECT_EQ(environment_text("SETTINGS_TEST_TEXT"), "a value");
   EXPECT_EQ(environment_text("SETTINGS_TEST_EMPTY"), "");
   EXPECT_EQ(environment_text("SETTINGS_TEST_BYTES"), std::nullopt);

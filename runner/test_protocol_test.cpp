@@ -1,7 +1,6 @@
 #include "runner/test_protocol.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +8,9 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <random>
+#include <regex>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -133,12 +135,14 @@ TEST(ApplyTestProtocol, AddsTheShardAndOneMoreFilter) {
 // A fresh directory of the test's own, removed with its contents after.
 class Scratch {
  public:
+  // A name taken meanwhile is tried again with another.
   Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "protocol-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::system_error(errno, std::system_category(), "mkdtemp");
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      path_ = fs::temp_directory_path() / ("protocol-" + std::to_string(random()));
+      if (fs::create_directory(path_)) return;
     }
-    path_ = pattern;
+    throw std::runtime_error("no free name for a scratch directory");
   }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
@@ -206,6 +210,14 @@ TEST(ProtocolRun, ReplacesTheXmlFileWithTheDocumentAndLeavesNothingElse) {
   EXPECT_EQ(contents(scratch / "test.xml"), document);
 }
 
+// The error names the variable and the file, then gives the system's reason,
+// whose words differ between systems (and between Windows and Wine).
+void expect_file_error(const std::string& text, const std::string& head, const char* what) {
+  ASSERT_TRUE(text.starts_with(head)) << what << ": " << text;
+  EXPECT_TRUE(std::regex_match(text.substr(head.size()), std::regex(R"(.+ \(os error \d+\))")))
+      << what << ": " << text;
+}
+
 struct FileErrorCase {
   const char* what;
   std::optional<std::string> TestProtocol::*file;
@@ -234,9 +246,7 @@ TEST(ProtocolRun, FilesThatCannotBeMadeAreErrorsNamingTheVariable) {
     const std::optional<ProtocolError> error =
         c.at_begin ? begin_protocol_run(protocol) : end_protocol_run(protocol, &document);
     ASSERT_TRUE(error) << c.what;
-    const std::string reason = c.name == "directory" ? "Is a directory (os error 21)"
-                                                     : "No such file or directory (os error 2)";
-    EXPECT_EQ(error->text, c.error + (scratch / c.name) + "`: " + reason) << c.what;
+    expect_file_error(error->text, c.error + (scratch / c.name) + "`: ", c.what);
     // Nothing is left half made beside it.
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"directory"}) << c.what;
   }
@@ -250,8 +260,9 @@ TEST(ProtocolRun, AMissingPrematureExitFileIsAnErrorAfterTheXmlIsWritten) {
   const std::string document = "<testsuites/>\n";
   const std::optional<ProtocolError> error = end_protocol_run(protocol, &document);
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->text, "cannot remove TEST_PREMATURE_EXIT_FILE `" + (scratch / "premature") +
-                             "`: No such file or directory (os error 2)");
+  expect_file_error(error->text,
+                    "cannot remove TEST_PREMATURE_EXIT_FILE `" + (scratch / "premature") + "`: ",
+                    "a premature-exit file already gone");
   EXPECT_EQ(contents(scratch / "test.xml"), document);
 }
 

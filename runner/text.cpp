@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 
 namespace runner {
 namespace {
@@ -172,6 +173,15 @@ std::string quoted_text(std::string_view raw) {
   }
   quoted += '"';
   return quoted;
+}
+
+std::string with_native_separators(std::string_view path) {
+  constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+  std::string text(path);
+  for (char& c : text) {
+    if (c == '/') c = kSeparator;
+  }
+  return text;
 }
 
 }  // namespace runner

@@ -31,4 +31,8 @@ std::string_view trim_white_space(std::string_view utf8);
 // read as U+FFFD.
 std::string quoted_text(std::string_view text);
 
+// A relative path with the platform's separator: each "/" becomes a
+// backslash on Windows; elsewhere the text stays as it is.
+std::string with_native_separators(std::string_view path);
+
 }  // namespace runner

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "standin/binary_streams.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -42,10 +44,11 @@ int failure(std::string_view what, const std::error_code& error) {
 }
 
 // An id names one directory below veskery/, so it must be a plain name: an
-// id like "../x" would reach outside the tool's own state.
+// id like "../x" (or "..\\x", or "C:x" on Windows) would reach outside the
+// tool's own state. The same ids are refused everywhere.
 bool is_plain_id(std::string_view id) {
   return !id.empty() && id != "." && id != ".." && id.front() != '-' &&
-         id.find('/') == std::string_view::npos && id.find('\0') == std::string_view::npos;
+         id.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
 bool data_dir(fs::path& dir) {
@@ -164,4 +167,7 @@ int run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+  use_binary_standard_streams();
+  return run(std::vector<std::string>(argv + 1, argv + argc));
+}

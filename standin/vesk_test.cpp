@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 
+#include "runner/platform/environment.hpp"
 #include "tests/platform/process.hpp"
 #include "tests/platform/temp_dir.hpp"
 
@@ -34,12 +35,14 @@ class StandIn : public ::testing::Test {
     return result;
   }
 
-  // Runs the stand-in through sh, to give it standard input.
+  // Runs the stand-in behind a bash pipeline, to give it standard input
+  // (under Wine the bash test double, which knows this form too). The input
+  // holds no single quote.
   ProcessResult vesk_with_input(const std::string& input, const std::string& args) {
     ProcessResult result;
     EXPECT_FALSE(golden::platform::run_process(
-        {"sh",
-         {"-c", "printf '%s' \"$1\" | \"$0\" " + args, VESK_STANDIN, input},
+        {"bash",
+         {"-c", "printf '%s' '" + input + "' | '" + std::string(VESK_STANDIN) + "' " + args},
          {{"HOME", home_}, {"KIV_HOME", kiv()}}},
         result));
     return result;
@@ -94,9 +97,9 @@ TEST_F(StandIn, DataDirectoryFallsBackToHome) {
   const char* inherited = std::getenv("KIV_HOME");
   const std::optional<std::string> saved =
       inherited ? std::optional<std::string>(inherited) : std::nullopt;
-  ::unsetenv("KIV_HOME");
+  runner::platform::remove_environment_variable("KIV_HOME");
   EXPECT_EQ(vesk({"setup", "x"}, false).exit_code, 0);
-  if (saved) ::setenv("KIV_HOME", saved->c_str(), 1);
+  if (saved) runner::platform::set_environment_variable("KIV_HOME", saved->c_str());
   EXPECT_TRUE(fs::exists(home_ + "/.kiv/veskery/x/ready"));
 }
 
@@ -121,6 +124,8 @@ TEST_F(StandIn, BadCommandLinesGetTheUsage) {
       {{"setup", "../escape"}, "vesk: not a valid id: '../escape'"},
       {{"stop", ".."}, "vesk: not a valid id: '..'"},
       {{"setup", "--all"}, "vesk: not a valid id: '--all'"},
+      {{"setup", "..\\escape"}, "vesk: not a valid id: '..\\escape'"},
+      {{"stop", "C:escape"}, "vesk: not a valid id: 'C:escape'"},
   };
   for (const auto& c : cases) {
     const ProcessResult result = vesk(c.args);

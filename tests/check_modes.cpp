@@ -10,6 +10,7 @@
 #include "runner/platform/console.hpp"
 #include "runner/text.hpp"
 #include "tests/file_bytes.hpp"
+#include "tests/platform/paths.hpp"
 #include "tests/text_diff.hpp"
 #include "tests/vesk_fixture.hpp"
 
@@ -82,7 +83,7 @@ void write_blessed(const fs::path& file, std::string_view bytes, SourceLocation 
   fs::create_directories(file.parent_path(), error);
   if (!error) error = replace_atomically(file, bytes);
   if (error) {
-    runner::fail("Failed to write " + runner::decode_utf8_lossy(file.native()) + ": " +
+    runner::fail("Failed to write " + runner::decode_utf8_lossy(platform::utf8_text(file)) + ": " +
                      runner::os_error_text(error),
                  where);
   }

@@ -7,16 +7,19 @@
 
 #include "runner/io_error.hpp"
 #include "runner/platform/files.hpp"
+#include "tests/platform/paths.hpp"
 
 namespace golden {
 namespace fs = std::filesystem;
 namespace {
 
+using platform::utf8_text;
+
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 std::error_code write_through(const fs::path& file, const char* mode, std::string_view bytes) {
   errno = 0;
-  std::FILE* stream = runner::platform::open_file(file.native(), mode);
+  std::FILE* stream = runner::platform::open_file(utf8_text(file), mode);
   if (stream == nullptr) return runner::last_os_error();
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
   const std::error_code write_error = written ? std::error_code{} : runner::last_os_error();
@@ -40,7 +43,7 @@ std::string random_hex() {
 
 std::error_code read_all(const fs::path& file, std::string& bytes) {
   errno = 0;
-  FilePtr stream(runner::platform::open_file(file.native(), "rb"), &std::fclose);
+  FilePtr stream(runner::platform::open_file(utf8_text(file), "rb"), &std::fclose);
   if (!stream) return runner::last_os_error();
   // On the heap: scenarios run on worker threads, whose stacks may be small.
   constexpr std::size_t kChunk = 16 * 1024;

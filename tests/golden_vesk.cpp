@@ -104,7 +104,7 @@ runner::TestEntry scenario(const char* name, std::uint32_t line, std::uint32_t s
       .info = {.name = name,
                .ignore = false,
                .ignore_message = std::nullopt,
-               .source_path = "tests/golden_vesk.cpp",
+               .source_path = golden::registered_source_path("tests/golden_vesk.cpp"),
                .start_line = line,
                .start_col = start_col,
                .end_line = line,

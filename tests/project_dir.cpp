@@ -7,6 +7,10 @@
 
 namespace golden {
 
-std::filesystem::path project_dir() { return GOLDEN_VESK_PROJECT_DIR; }
+// With the platform's separators: the build gives the directory in CMake's
+// form, with forward slashes on Windows too.
+std::filesystem::path project_dir() {
+  return std::filesystem::path(GOLDEN_VESK_PROJECT_DIR).make_preferred();
+}
 
 }  // namespace golden

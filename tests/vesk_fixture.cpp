@@ -11,28 +11,35 @@
 #include "runner/text.hpp"
 #include "tests/check_modes.hpp"
 #include "tests/file_bytes.hpp"
+#include "tests/platform/paths.hpp"
+#include "tests/platform/process.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 namespace golden {
 namespace fs = std::filesystem;
 namespace {
 
-std::string text_of(const fs::path& path) { return runner::decode_utf8_lossy(path.native()); }
+using golden::platform::utf8_path;
+using golden::platform::utf8_text;
+
+std::string text_of(const fs::path& path) { return runner::decode_utf8_lossy(utf8_text(path)); }
 
 // VESK_BINARY when it is set and valid UTF-8 (even when empty), else the
 // default tool path. Read anew for every command.
 fs::path tool_path() {
   const char* override_path = std::getenv("VESK_BINARY");
-  if (override_path != nullptr && runner::is_valid_utf8(override_path)) return override_path;
+  if (override_path != nullptr && runner::is_valid_utf8(override_path)) {
+    return utf8_path(override_path);
+  }
   return default_tool_path();
 }
 
 std::vector<std::pair<std::string, std::string>> fixture_variables(const IsolatedHome& home,
                                                                    const std::string& tool_text) {
   return {
-      {"HOME", home.path().native()},
-      {"USERPROFILE", home.path().native()},
-      {"KIV_HOME", (home.path() / ".kiv").native()},
+      {"HOME", utf8_text(home.path())},
+      {"USERPROFILE", utf8_text(home.path())},
+      {"KIV_HOME", utf8_text(home.path() / ".kiv")},
       {"VESK", tool_text},
       {"LIVE", tool_text + " live"},
   };
@@ -119,7 +126,14 @@ void append_decimal_list(std::string& text, std::string_view bytes) {
 
 fs::path golden_dir() { return project_dir() / "tests/golden/vesk"; }
 
-fs::path default_tool_path() { return project_dir() / "target" / "debug" / "vesk"; }
+fs::path default_tool_path() {
+  return (project_dir() / "target" / "debug" / "vesk")
+      .replace_extension(platform::executable_suffix());
+}
+
+std::string registered_source_path(std::string_view project_relative) {
+  return runner::with_native_separators(project_relative);
+}
 
 std::string forward_slash(const fs::path& path) {
   std::string text = text_of(path);
@@ -213,8 +227,8 @@ IsolatedHome::~IsolatedHome() { release(); }
 
 void IsolatedHome::release() noexcept {
   if (path_.empty()) return;
-  golden::platform::remove_tree(path_.native());
-  live_homes().forget(path_.native());
+  golden::platform::remove_tree(utf8_text(path_));
+  live_homes().forget(utf8_text(path_));
 }
 
 std::string settings_text(std::string_view tool_text) {
@@ -232,7 +246,7 @@ IsolatedHome isolated_home(SourceLocation where) {
     runner::fail(unexpected_error(runner::io_error_detail(error)), where);
   }
   // Owned from here on, so a stop below still removes it.
-  IsolatedHome home{fs::path(created)};
+  IsolatedHome home{utf8_path(created)};
   const fs::path claude = home.path() / ".claude";
   std::error_code error;
   fs::create_directories(claude, error);
@@ -256,7 +270,7 @@ Command& Command::args(std::initializer_list<std::string_view> args) {
 
 Command tool_command(const IsolatedHome& home) {
   const fs::path tool = tool_path();
-  return Command({.program = tool.native(),
+  return Command({.program = utf8_text(tool),
                   .args = {},
                   .added_env = fixture_variables(home, forward_slash(tool))});
 }

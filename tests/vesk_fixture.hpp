@@ -38,8 +38,13 @@ std::int32_t expected_exit_code(std::string_view case_name,
 std::string expected_stdout(std::string_view case_name,
                             SourceLocation where = SourceLocation::current());
 
-// <project>/target/debug/vesk: where the build leaves the tool.
+// <project>/target/debug/vesk, with the extension of programs (vesk.exe on
+// Windows): where the build leaves the tool.
 std::filesystem::path default_tool_path();
+
+// A project-relative source path as the suite registers it: with the
+// platform's separator (tests\golden_vesk.cpp on Windows).
+std::string registered_source_path(std::string_view project_relative);
 
 // The path as text (bytes that are not UTF-8 shown as U+FFFD) with every
 // backslash turned into a forward slash.

@@ -18,4 +18,14 @@ bool stdout_is_terminal();
 // failure that ends the process. The calling thread may still write.
 void hold_console_until_exit();
 
+// Keeps other threads' console writes out while it lives: for a coloured
+// piece that takes more than one call (set the colour, write, reset).
+class ConsoleHold {
+ public:
+  ConsoleHold();
+  ~ConsoleHold();
+  ConsoleHold(const ConsoleHold&) = delete;
+  ConsoleHold& operator=(const ConsoleHold&) = delete;
+};
+
 }  // namespace runner::platform

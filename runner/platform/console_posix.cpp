@@ -34,4 +34,7 @@ bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 void hold_console_until_exit() { console_lock.lock(); }
 
+ConsoleHold::ConsoleHold() { console_lock.lock(); }
+ConsoleHold::~ConsoleHold() { console_lock.unlock(); }
+
 }  // namespace runner::platform

@@ -9,15 +9,17 @@
 
 namespace runner::platform {
 
-// Opens a file through stdio (mode as for fopen: "rb", "wb") with its
-// descriptor closed on exec, so that no child process inherits it. Null on
-// failure, with errno set.
+// Opens a file through stdio (mode as for fopen: "rb", "wb"; the path in
+// UTF-8) with its descriptor closed on exec, or its handle not inheritable,
+// so that no child process inherits it. Null on failure, with the error
+// that last_os_error gives.
 std::FILE* open_file(const std::string& path, const char* mode);
 
 // Puts a placeholder on each standard descriptor (input, output, error)
 // that is closed at start, so that no file opened later takes its number
 // and receives what was meant for the console. Reading or writing through a
-// placeholder fails as it would on the closed descriptor.
+// placeholder fails as it would on the closed descriptor. Nothing to do on
+// Windows, where the console is written through the standard handles.
 void reserve_standard_descriptors();
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`, so

@@ -1,10 +1,11 @@
 #include "runner/platform/thread.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <thread>
+
+#include "runner/platform/testing.hpp"
 
 namespace runner::platform {
 namespace {
@@ -17,11 +18,7 @@ struct Seen {
 
 void note_stack(void* context) {
   auto* seen = static_cast<Seen*>(context);
-  pthread_attr_t attributes;
-  if (::pthread_getattr_np(::pthread_self(), &attributes) == 0) {
-    ::pthread_attr_getstacksize(&attributes, &seen->stack_size);
-    ::pthread_attr_destroy(&attributes);
-  }
+  seen->stack_size = testing::current_thread_stack_size();
   seen->tid = current_os_thread_id();
   seen->done = true;
 }

@@ -6,7 +6,8 @@
 #   cmake -D SUITE_SOURCE_DIR=... -D SUITE_BINARY_DIR=... -D PACKAGE_BUILD_DIR=...
 #         -D PACKAGE_PREFIX=... -D CTEST_COMMAND=... -D GENERATOR=...
 #         -D MAKE_PROGRAM=... -D CXX_COMPILER=... -D CXX_FLAGS=...
-#         -D BUILD_TYPE=... -P check_discovery.cmake
+#         -D BUILD_TYPE=... [-D TOOLCHAIN_FILE=... -D EXE_LINKER_FLAGS=...]
+#         -P check_discovery.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -29,8 +30,17 @@ function(run prefix)
   set(${prefix}_output "${output}" PARENT_SCOPE)
 endfunction()
 
+# A cross build passes its toolchain on, with the package's prefix as a
+# root it may find packages in, and the link flags every program of it takes
+# (the Windows build's manifest).
+set(cross_options "")
+if(TOOLCHAIN_FILE)
+  list(APPEND cross_options "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}"
+    "-DGOLDEN_VESK_DEPS_PREFIX=${PACKAGE_PREFIX}" "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}")
+endif()
+
 function(configure_and_build drop suffix)
-  run(configure "${CMAKE_COMMAND}" -S "${SUITE_SOURCE_DIR}" -B "${SUITE_BINARY_DIR}"
+  run(configure "${CMAKE_COMMAND}" -S "${SUITE_SOURCE_DIR}" -B "${SUITE_BINARY_DIR}" ${cross_options}
       -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
       "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
       "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DCMAKE_PREFIX_PATH=${PACKAGE_PREFIX}"
@@ -104,14 +114,24 @@ foreach(index RANGE ${last_test})
   math(EXPR before_last_word "${words} - 2")
   string(JSON test_name GET "${show_output}" tests ${index} command ${last_word})
   string(JSON separator GET "${show_output}" tests ${index} command ${before_last_word})
-  string(JSON exact GET "${show_output}" tests ${index} command 1)
+  # The options follow the suite's path; a cross build's emulator comes
+  # before it.
+  set(suite_word 0)
+  string(JSON first_word GET "${show_output}" tests ${index} command 0)
+  if(NOT first_word MATCHES "discovery_suite")
+    set(suite_word 1)
+  endif()
+  math(EXPR option_1 "${suite_word} + 1")
+  math(EXPR option_2 "${suite_word} + 2")
+  math(EXPR option_3 "${suite_word} + 3")
+  string(JSON exact GET "${show_output}" tests ${index} command ${option_1})
   expect("'${ctest_name}' runs --exact" exact STREQUAL "--exact")
   expect("'${ctest_name}' ends its options with --" separator STREQUAL "--")
   if(ctest_name MATCHES "^pre:")
     expect("'${ctest_name}' is named with prefix and suffix"
       ctest_name STREQUAL "pre:${test_name}:post")
-    string(JSON extra GET "${show_output}" tests ${index} command 2)
-    string(JSON extra_value GET "${show_output}" tests ${index} command 3)
+    string(JSON extra GET "${show_output}" tests ${index} command ${option_2})
+    string(JSON extra_value GET "${show_output}" tests ${index} command ${option_3})
     expect("'${ctest_name}' gets the extra arguments"
       extra STREQUAL "--test-threads" AND extra_value STREQUAL "1")
     string(JSON property_count LENGTH "${show_output}" tests ${index} properties)

@@ -2,16 +2,19 @@
 // --logfile warning and a fatal environment value, through the built suite.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "runner/platform/testing.hpp"
+#include "runner/text.hpp"
 #include "tests/e2e/run_program.hpp"
+#include "tests/platform/paths.hpp"
+#include "tests/platform/temp_dir.hpp"
 #include "tests/text_diff.hpp"
 
 namespace e2e {
@@ -79,8 +82,13 @@ const std::vector<OptionErrorCase> kOptionErrors = {
 };
 
 TEST(CommandLine, OptionErrorGoesToStandardErrorWithStatus101) {
+  const char* text_only = runner::platform::testing::why_command_lines_hold_only_text();
   for (const OptionErrorCase& c : kOptionErrors) {
     SCOPED_TRACE(c.arguments.front());
+    if (text_only != nullptr && !runner::is_valid_utf8(c.arguments.front())) {
+      std::cout << "skipped: " << text_only << "\n";
+      continue;
+    }
     const ProgramResult result = run_suite(c.arguments);
     EXPECT_EQ(result.exit_code, 101);
     EXPECT_EQ(result.out, "");
@@ -91,16 +99,16 @@ TEST(CommandLine, OptionErrorGoesToStandardErrorWithStatus101) {
 class TemporaryDirectory {
  public:
   TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    std::string made;
+    if (golden::platform::make_temp_dir("e2e-", made)) {
+      throw std::runtime_error("cannot make a temporary directory");
+    }
+    path_ = golden::platform::utf8_path(made);
   }
   TemporaryDirectory(const TemporaryDirectory&) = delete;
   TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-  ~TemporaryDirectory() {
-    std::error_code ignored;  // a leftover directory in the temporary area harms no one
-    std::filesystem::remove_all(path_, ignored);
-  }
+  // A leftover directory in the temporary area harms no one.
+  ~TemporaryDirectory() { golden::platform::remove_tree(golden::platform::utf8_text(path_)); }
   const std::filesystem::path& path() const { return path_; }
 
  private:
@@ -126,7 +134,9 @@ TEST(CommandLine, InvalidSeedVariableStopsWithTheReportOfThreadMain) {
       result.err, std::regex(R"(\((\d+)\) panicked at ([^:\n]*):\d+:\d+:)"),
       "(<id>) panicked at $2:<line>:<col>:", std::regex_constants::format_first_only);
   const std::string expected =
-      "\nthread 'main' (<id>) panicked at runner/settings.cpp:<line>:<col>:\n"
+      "\nthread 'main' (<id>) panicked at " +
+      std::filesystem::path("runner/settings.cpp").make_preferred().string() +
+      ":<line>:<col>:\n"
       "TEST_SHUFFLE_SEED is `abc`, should be a number.\n";
   expect_same_text(expected, masked.substr(0, expected.size()));
 }

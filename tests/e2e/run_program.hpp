@@ -37,7 +37,8 @@ struct ProgramResult {
 
 // Runs the program to its end with an empty standard input and with
 // SIGPIPE, SIGINT, SIGTERM and SIGHUP at their default actions, whatever
-// this process does with them. Throws
+// this process does with them (Windows has no signals: there a program
+// always ends with an exit code). Throws
 // std::system_error when it cannot be started or its output cannot be read.
 // `while_running`, when given, runs on a thread of its own once the program
 // has started, with its process id, while its output is read, and is joined

@@ -1,13 +1,14 @@
 #include "tests/e2e/suites.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
 
+#include "tests/platform/paths.hpp"
+#include "tests/platform/temp_dir.hpp"
 #include "tests/text_diff.hpp"
 
 namespace e2e {
@@ -39,16 +40,16 @@ ProgramResult run_suite(Suite suite, std::vector<std::string> arguments, const E
 }
 
 TemporaryDirectory::TemporaryDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "e2e-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::system_error(errno, std::system_category(), "mkdtemp");
+  std::string made;
+  if (const std::error_code error = golden::platform::make_temp_dir("e2e-", made)) {
+    throw std::system_error(error, "cannot make a temporary directory");
   }
-  path_ = pattern;
+  path_ = golden::platform::utf8_path(made);
 }
 
+// A leftover directory in the temporary area harms no one.
 TemporaryDirectory::~TemporaryDirectory() {
-  std::error_code ignored;  // a leftover directory in the temporary area harms no one
-  std::filesystem::remove_all(path_, ignored);
+  golden::platform::remove_tree(golden::platform::utf8_text(path_));
 }
 
 std::string read_file(const std::filesystem::path& path) {

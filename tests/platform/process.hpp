@@ -19,7 +19,9 @@ struct ProcessRequest {
 };
 
 struct ProcessResult {
-  int exit_code = -1;  // the exit status; -1 for a child ended by a signal
+  // The exit status; -1 for a child ended by a signal. On Windows the
+  // process's 32-bit exit code read as signed (0xC0000005 is -1073741819).
+  int exit_code = -1;
   std::string stdout_bytes;
   std::string stderr_bytes;
 };
@@ -29,13 +31,17 @@ struct ProcessResult {
 // no time limit. A failed read leaves that output empty and is no error. The
 // error is the one of starting the child or of waiting for it; the child is
 // always reaped before this returns. Each child starts a process group of
-// its own, which end_running_children ends.
+// its own (on Windows a job object), which end_running_children ends. No
+// child inherits another's pipe ends, however many run at once.
 std::error_code run_process(const ProcessRequest& request, ProcessResult& result);
 
 // Ends every child that run_process is running, with every process left in
-// its process group, and returns once each child is gone. From then on
+// its process group or job, and returns once each child is gone. From then on
 // run_process starts nothing and fails with "operation canceled". For a
 // process that ends while children run.
 void end_running_children() noexcept;
+
+// The extension of programs: ".exe" on Windows, none elsewhere.
+const char* executable_suffix();
 
 }  // namespace golden::platform

@@ -306,4 +306,6 @@ std::error_code run_process(const ProcessRequest& request, ProcessResult& result
 
 void end_running_children() noexcept { running_children().end_all(); }
 
+const char* executable_suffix() { return ""; }
+
 }  // namespace golden::platform

@@ -1,7 +1,10 @@
 # Runs the README's example suite with the command the README shows and
 # compares its output with the README's, byte for byte but for the run time.
 #
-#   cmake -D EXAMPLE=<built example> -D README=<README.md> -P check_example.cmake
+#   cmake -D EXAMPLE=<built example> -D README=<README.md> [-D EMULATOR=<program>]
+#         -P check_example.cmake
+#
+# A cross build runs the example through its emulator (Wine).
 
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/readme_block.cmake")
@@ -17,7 +20,7 @@ if(NOT command_line MATCHES "^\\$ [^ ]+( (.*))?$")
 endif()
 separate_arguments(arguments UNIX_COMMAND "${CMAKE_MATCH_2}")
 
-execute_process(COMMAND "${EXAMPLE}" ${arguments}
+execute_process(COMMAND ${EMULATOR} "${EXAMPLE}" ${arguments}
   OUTPUT_VARIABLE output
   ERROR_VARIABLE errors
   RESULT_VARIABLE result)

@@ -1,0 +1,28 @@
+# What every Windows program of the project shares.
+
+# Windows 10's interfaces; windows.h without its rarely used parts and
+# without the min and max macros, which break std::min and std::max.
+add_compile_definitions(_WIN32_WINNT=0x0A00 WIN32_LEAN_AND_MEAN NOMINMAX)
+
+# Every executable carries the UTF-8 code-page manifest, compiled once here
+# and linked into each (a resource in a static library would not be pulled
+# in).
+set(golden_vesk_manifest_object "${CMAKE_BINARY_DIR}/utf8_manifest.o")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  "${CMAKE_CURRENT_LIST_DIR}/windows/utf8.rc" "${CMAKE_CURRENT_LIST_DIR}/windows/utf8.manifest")
+execute_process(
+  COMMAND "${CMAKE_RC_COMPILER}" --input-format=rc --output-format=coff
+    --include-dir "${CMAKE_CURRENT_LIST_DIR}/windows"
+    "${CMAKE_CURRENT_LIST_DIR}/windows/utf8.rc" "${golden_vesk_manifest_object}"
+  RESULT_VARIABLE golden_vesk_manifest_result)
+if(NOT golden_vesk_manifest_result EQUAL 0)
+  message(FATAL_ERROR "cannot compile the UTF-8 manifest with ${CMAKE_RC_COMPILER}")
+endif()
+add_link_options("${golden_vesk_manifest_object}")
+
+# A cross build runs its programs under Wine, which shows the build
+# machine's root as drive Z:. Paths fixed into the programs at build time
+# take that drive, so that they are absolute on Windows.
+if(CMAKE_CROSSCOMPILING)
+  set(GOLDEN_VESK_HOST_DRIVE "Z:")
+endif()

@@ -1,0 +1,76 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "runner/platform/files.hpp"
+#include "runner/platform/os_error.hpp"
+#include "runner/platform/wide_text.hpp"
+
+namespace runner::platform {
+namespace {
+
+std::error_code write_all(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk =
+        static_cast<DWORD>(std::min<std::size_t>(bytes.size(), std::numeric_limits<DWORD>::max()));
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr)) return last_os_error();
+    bytes.remove_prefix(written);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::FILE* open_file(const std::string& path, const char* mode) {
+  // "N" makes the handle not inheritable at the open itself: a child that a
+  // parallel test starts in between cannot inherit it.
+  std::wstring wide_path;
+  std::wstring wide_mode;
+  if (!to_wide(path, wide_path) || !to_wide(std::string(mode) + "N", wide_mode)) return nullptr;
+  std::FILE* file = ::_wfopen(wide_path.c_str(), wide_mode.c_str());
+  // The C library keeps the system's error of a failed open in _doserrno;
+  // the calls after it may have changed the last error.
+  if (file == nullptr && _doserrno != 0) ::SetLastError(static_cast<DWORD>(_doserrno));
+  return file;
+}
+
+// The console is written through the standard handles (GetStdHandle), never
+// through a descriptor number, so a file opened while one of them is closed
+// cannot take its place.
+void reserve_standard_descriptors() {}
+
+std::error_code replace_file(const std::string& path, std::string_view bytes) {
+  // The process id keeps two processes writing the same file apart; a file
+  // of that name left by an earlier process of the same id is overwritten.
+  std::wstring wide_path;
+  std::wstring temporary;
+  if (!to_wide(path, wide_path) ||
+      !to_wide(path + ".tmp." + std::to_string(::GetCurrentProcessId()), temporary)) {
+    return last_os_error();
+  }
+  // Not inheritable (no security attributes): no child inherits it.
+  const HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return last_os_error();
+  std::error_code error = write_all(file, bytes);
+  if (!::CloseHandle(file) && !error) error = last_os_error();
+  if (!error && !::MoveFileExW(temporary.c_str(), wide_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    error = last_os_error();
+  }
+  // The temporary file is the one thing left to clean up; a failure to
+  // remove it changes nothing about the error already reported.
+  if (error) (void)::DeleteFileW(temporary.c_str());
+  return error;
+}
+
+std::error_code remove_file(const std::string& path) {
+  std::wstring wide_path;
+  if (!to_wide(path, wide_path) || !::DeleteFileW(wide_path.c_str())) return last_os_error();
+  return {};
+}
+
+}  // namespace runner::platform

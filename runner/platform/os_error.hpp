@@ -1,0 +1,21 @@
+// The operating system's error codes: the last one of the calling thread,
+// and the I/O error kind that each one names.
+#pragma once
+
+#include <system_error>
+
+namespace runner::platform {
+
+// The error of the calling thread's last failed system call: errno on
+// POSIX systems, GetLastError on Windows, in the system category.
+std::error_code last_os_error();
+
+// The I/O error kind name (NotFound, PermissionDenied, ...) of a code of the
+// system category, "Uncategorized" when it has none.
+const char* system_error_kind_name(int code);
+
+// The same for an errno value of the generic category, which C and C++
+// libraries use on every system.
+const char* errno_kind_name(int code);
+
+}  // namespace runner::platform

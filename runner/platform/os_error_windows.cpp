@@ -1,0 +1,94 @@
+#include <windows.h>
+
+#include <cerrno>
+
+#include "runner/platform/os_error.hpp"
+
+namespace runner::platform {
+namespace {
+
+// Missing from the headers of mingw-w64 10.
+constexpr DWORD kErrorDiskQuotaExceeded = 1295;
+
+}  // namespace
+
+std::error_code last_os_error() {
+  return {static_cast<int>(::GetLastError()), std::system_category()};
+}
+
+// Win32 error codes, as Windows programs group them into kinds.
+const char* system_error_kind_name(int code) {
+  switch (static_cast<DWORD>(code)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: return "NotFound";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD: return "PermissionDenied";
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: return "AlreadyExists";
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA: return "BrokenPipe";
+    case ERROR_INVALID_PARAMETER: return "InvalidInput";
+    case ERROR_DIRECTORY: return "NotADirectory";
+    case ERROR_DIR_NOT_EMPTY: return "DirectoryNotEmpty";
+    case ERROR_WRITE_PROTECT: return "ReadOnlyFilesystem";
+    case ERROR_CANT_RESOLVE_FILENAME: return "FilesystemLoop";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "StorageFull";
+    case ERROR_SEEK_ON_DEVICE: return "NotSeekable";
+    case kErrorDiskQuotaExceeded: return "FilesystemQuotaExceeded";
+    case ERROR_FILE_TOO_LARGE: return "FileTooLarge";
+    case ERROR_BUSY:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return "ResourceBusy";
+    case ERROR_POSSIBLE_DEADLOCK: return "Deadlock";
+    case ERROR_NOT_SAME_DEVICE: return "CrossesDevices";
+    case ERROR_TOO_MANY_LINKS: return "TooManyLinks";
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE: return "InvalidFilename";
+    case ERROR_TIMEOUT:
+    case ERROR_SEM_TIMEOUT:
+    case WAIT_TIMEOUT: return "TimedOut";
+    case ERROR_OPERATION_ABORTED: return "Interrupted";
+    case ERROR_CALL_NOT_IMPLEMENTED: return "Unsupported";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return "OutOfMemory";
+    case ERROR_NO_UNICODE_TRANSLATION: return "InvalidData";
+    default: return "Uncategorized";
+  }
+}
+
+// The errno values that the C library and std::filesystem report here; the
+// C library of Windows defines no others that name a kind.
+const char* errno_kind_name(int code) {
+  switch (code) {
+    case ENOENT: return "NotFound";
+    case EPERM:
+    case EACCES: return "PermissionDenied";
+    case EPIPE: return "BrokenPipe";
+    case EEXIST: return "AlreadyExists";
+    case EAGAIN: return "WouldBlock";
+    case ENOTDIR: return "NotADirectory";
+    case EISDIR: return "IsADirectory";
+    case ENOTEMPTY: return "DirectoryNotEmpty";
+    case EROFS: return "ReadOnlyFilesystem";
+    case EINVAL: return "InvalidInput";
+    case ENOSPC: return "StorageFull";
+    case ESPIPE: return "NotSeekable";
+    case EFBIG: return "FileTooLarge";
+    case EBUSY: return "ResourceBusy";
+    case EDEADLK: return "Deadlock";
+    case EXDEV: return "CrossesDevices";
+    case EMLINK: return "TooManyLinks";
+    case ENAMETOOLONG: return "InvalidFilename";
+    case E2BIG: return "ArgumentListTooLong";
+    case EINTR: return "Interrupted";
+    case ENOSYS: return "Unsupported";
+    case ENOMEM: return "OutOfMemory";
+    default: return "Uncategorized";
+  }
+}
+
+}  // namespace runner::platform

@@ -1,0 +1,34 @@
+// What the runner's own tests need to see of the operating system beyond
+// the seams: linked into test programs only.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace runner::platform::testing {
+
+// The size of the calling thread's stack, in bytes; 0 when it cannot be
+// told.
+std::size_t current_thread_stack_size();
+
+// The calling thread's name as the operating system keeps it.
+std::string current_thread_os_name();
+
+// Why a thread cannot end itself the way a test's thread might here (its
+// stack unwound), or nullptr when end_current_thread does that.
+const char* why_threads_cannot_end_themselves();
+[[noreturn]] void end_current_thread();
+
+// Why the environment here cannot hold an empty value or bytes that are not
+// UTF-8, or nullptr when it holds them as they are set.
+const char* why_environment_holds_only_text();
+
+// Why a command line here cannot carry bytes that are not UTF-8 to a
+// program, or nullptr when it can.
+const char* why_command_lines_hold_only_text();
+
+// Why the build machine's own programs (its python3, its shell) cannot be
+// run from this test program, or nullptr when they can.
+const char* why_build_machine_programs_cannot_run();
+
+}  // namespace runner::platform::testing

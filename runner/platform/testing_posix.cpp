@@ -1,0 +1,33 @@
+#include <pthread.h>
+
+#include "runner/platform/testing.hpp"
+
+namespace runner::platform::testing {
+
+std::size_t current_thread_stack_size() {
+  std::size_t size = 0;
+  pthread_attr_t attributes;
+  if (::pthread_getattr_np(::pthread_self(), &attributes) == 0) {
+    ::pthread_attr_getstacksize(&attributes, &size);
+    ::pthread_attr_destroy(&attributes);
+  }
+  return size;
+}
+
+std::string current_thread_os_name() {
+  char buffer[64] = {};
+  ::pthread_getname_np(::pthread_self(), buffer, sizeof buffer);
+  return buffer;
+}
+
+const char* why_threads_cannot_end_themselves() { return nullptr; }
+
+void end_current_thread() { ::pthread_exit(nullptr); }
+
+const char* why_environment_holds_only_text() { return nullptr; }
+
+const char* why_command_lines_hold_only_text() { return nullptr; }
+
+const char* why_build_machine_programs_cannot_run() { return nullptr; }
+
+}  // namespace runner::platform::testing

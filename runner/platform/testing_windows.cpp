@@ -1,0 +1,54 @@
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "runner/platform/testing.hpp"
+#include "runner/platform/wide_text.hpp"
+
+namespace runner::platform::testing {
+
+std::size_t current_thread_stack_size() {
+  ULONG_PTR low = 0;
+  ULONG_PTR high = 0;
+  ::GetCurrentThreadStackLimits(&low, &high);
+  return static_cast<std::size_t>(high - low);
+}
+
+std::string current_thread_os_name() {
+  using GetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+  const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+  const FARPROC found =
+      kernel == nullptr ? nullptr : ::GetProcAddress(kernel, "GetThreadDescription");
+  if (found == nullptr) return {};
+  GetThreadDescriptionFunction describe = nullptr;
+  std::memcpy(&describe, &found, sizeof describe);
+  PWSTR name = nullptr;
+  if (FAILED(describe(::GetCurrentThread(), &name)) || name == nullptr) return {};
+  std::string text = from_wide(name);
+  ::LocalFree(name);
+  return text;
+}
+
+const char* why_threads_cannot_end_themselves() {
+  return "ExitThread ends a thread without unwinding its stack, so no test can end its thread "
+         "the way the runner notices";
+}
+
+void end_current_thread() { std::abort(); }
+
+const char* why_environment_holds_only_text() {
+  return "Windows keeps the environment as UTF-16 text, and its C library keeps no empty "
+         "variables";
+}
+
+const char* why_command_lines_hold_only_text() {
+  return "a Windows command line is UTF-16 text: bytes that are not UTF-8 cannot be passed";
+}
+
+const char* why_build_machine_programs_cannot_run() {
+  return "a Windows program cannot start the build machine's Linux programs (under Wine they "
+         "seem to start and tell nothing)";
+}
+
+}  // namespace runner::platform::testing

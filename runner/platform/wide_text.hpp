@@ -1,0 +1,17 @@
+// UTF-8 text and the UTF-16 text of Windows' wide functions, converted at
+// the edge: inside, all text is UTF-8. Windows only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace runner::platform {
+
+// False when the text is not valid UTF-8 (the last error is then
+// ERROR_NO_UNICODE_TRANSLATION).
+bool to_wide(std::string_view text, std::wstring& wide);
+
+// Each unpaired surrogate becomes U+FFFD.
+std::string from_wide(std::wstring_view wide);
+
+}  // namespace runner::platform

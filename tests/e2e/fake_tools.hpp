@@ -1,0 +1,25 @@
+// Fake tools for the end-to-end tests, named by VESK_BINARY: a shell script
+// on POSIX systems, the probe program on Windows.
+#pragma once
+
+#include <string>
+
+#include "tests/e2e/suites.hpp"
+
+namespace e2e {
+
+// A tool under which golden_list_empty passes and golden_setup fails its
+// exit-code check with 3. Setup ends only once the list command has ended,
+// and a while after, so that list_empty's result comes first.
+class ListThenFailingSetup {
+ public:
+  ListThenFailingSetup();
+  std::string path() const;
+  // What the suite's environment needs beside VESK_BINARY.
+  Environment environment() const;
+
+ private:
+  TemporaryDirectory directory_;
+};
+
+}  // namespace e2e

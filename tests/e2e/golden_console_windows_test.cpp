@@ -1,0 +1,75 @@
+// The golden suite seen from outside where only Windows can look.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/e2e/suites.hpp"
+#include "tests/platform/paths.hpp"
+
+#ifndef PROBE
+#error "PROBE must name the built probe program"
+#endif
+
+namespace e2e {
+namespace {
+
+TEST(GoldenConsole, WithoutAStandardOutputTheRunIsAnError) {
+  // No handle at all: the first write fails with ERROR_INVALID_HANDLE. The
+  // system's message is not pinned (Wine's differs from Windows').
+  const ProgramResult result =
+      run_suite(Suite::Golden, {"--exact", "golden_setup"}, {}, OutputWiring::OutNone);
+  EXPECT_EQ(result.exit_code, 101);
+  EXPECT_EQ(result.err.rfind("error: io error when listing tests: Os { code: 6, kind: "
+                             "Uncategorized, message: \"",
+                             0),
+            0u)
+      << result.err;
+}
+
+// Ended, or never there: it runs no more.
+bool is_gone(DWORD id) {
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return true;
+  const bool ended = ::WaitForSingleObject(process, 5000) == WAIT_OBJECT_0;
+  ::CloseHandle(process);
+  return ended;
+}
+
+TEST(GoldenConsole, FailFastLeavesNoToolOrHomeBehind) {
+  // Setup's tool leaves a read-only file in its home and a process of its
+  // own running; the list scenario fails once it does, and fail-fast ends
+  // the run with setup still running.
+  const TemporaryDirectory directory;
+  const std::filesystem::path tmp = directory.path() / "tmp";
+  std::filesystem::create_directory(tmp);
+  const std::filesystem::path ids = directory.path() / "ids";
+  const ProgramResult result = run_suite(Suite::Golden,
+                                         {"-Zunstable-options", "--fail-fast", "--test-threads",
+                                          "2", "--exact", "golden_list_empty", "golden_setup"},
+                                         {{"TEST_BOOTSTRAP", "1"},
+                                          {"VESK_BINARY", PROBE},
+                                          {"PROBE_FAKE_LINGER", golden::platform::utf8_text(ids)},
+                                          {"TMP", golden::platform::utf8_text(tmp)}});
+  EXPECT_EQ(result.exit_code, 101);
+  EXPECT_NE(result.out.find("test golden_list_empty ... FAILED"), std::string::npos) << result.out;
+  // No home is left in the temporary directory, and neither the tool nor
+  // the process it started runs on.
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
+  std::ifstream locked_record(golden::platform::utf8_text(ids) + ".locked");
+  std::string locked;
+  std::getline(locked_record, locked);
+  EXPECT_EQ(golden::platform::utf8_path(locked).parent_path().parent_path(), tmp) << locked;
+  std::ifstream listed(ids);
+  DWORD tool = 0;
+  DWORD started = 0;
+  ASSERT_TRUE(listed >> tool >> started);
+  EXPECT_TRUE(is_gone(tool)) << "process " << tool;
+  EXPECT_TRUE(is_gone(started)) << "process " << started;
+}
+
+}  // namespace
+}  // namespace e2e

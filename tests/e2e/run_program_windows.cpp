@@ -1,0 +1,178 @@
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "runner/platform/wide_text.hpp"
+#include "tests/e2e/run_program.hpp"
+#include "tests/platform/quoting.hpp"
+
+namespace e2e {
+namespace {
+
+[[noreturn]] void throw_last_error(const std::string& what) {
+  throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), what);
+}
+
+std::wstring wide(std::string_view text) {
+  std::wstring converted;
+  if (!runner::platform::to_wide(text, converted)) throw_last_error("not UTF-8");
+  return converted;
+}
+
+class UniqueHandle {
+ public:
+  UniqueHandle() = default;
+  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  ~UniqueHandle() { reset(); }
+
+  HANDLE get() const { return handle_; }
+  void reset(HANDLE handle = nullptr) {
+    if (handle_ != nullptr) ::CloseHandle(handle_);
+    handle_ = handle;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+struct Pipe {
+  UniqueHandle read_end;
+  UniqueHandle write_end;
+};
+
+// The write end is inheritable, for the program; the read end is not.
+void make_pipe(Pipe& pipe) {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  if (!::CreatePipe(&read, &write, nullptr, 0)) throw_last_error("CreatePipe");
+  pipe.read_end.reset(read);
+  pipe.write_end.reset(write);
+  if (!::SetHandleInformation(write, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+    throw_last_error("SetHandleInformation");
+  }
+}
+
+bool same_name(std::wstring_view entry, std::wstring_view name) {
+  return entry.size() > name.size() && entry[name.size()] == L'=' &&
+         ::CompareStringOrdinal(entry.data(), static_cast<int>(name.size()), name.data(),
+                                static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::wstring child_environment(const ProgramCall& call) {
+  std::vector<std::wstring> entries;
+  const LPWCH inherited = ::GetEnvironmentStringsW();
+  for (const wchar_t* entry = inherited; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    entries.emplace_back(entry);
+  }
+  ::FreeEnvironmentStringsW(inherited);
+  for (const auto& change : call.environment) {
+    const std::wstring name = wide(change.first);
+    std::erase_if(entries, [&](const std::wstring& entry) { return same_name(entry, name); });
+    if (change.second) entries.push_back(name + L"=" + wide(*change.second));
+  }
+  std::wstring block;
+  for (const std::wstring& entry : entries) {
+    block += entry;
+    block += L'\0';
+  }
+  block += L'\0';
+  return block;
+}
+
+void read_to_end(HANDLE pipe, std::string& sink) {
+  char buffer[65536];
+  DWORD count = 0;
+  while (::ReadFile(pipe, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+    sink.append(buffer, count);
+  }
+}
+
+}  // namespace
+
+// Windows has no signals: every program ends with an exit code. Standard
+// input is NUL; "no standard output" is no handle at all.
+ProgramResult run_program(const ProgramCall& call,
+                          const std::function<void(int pid)>& while_running) {
+  Pipe out_pipe;
+  Pipe err_pipe;
+  make_pipe(out_pipe);
+  make_pipe(err_pipe);
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const UniqueHandle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       &inheritable, OPEN_EXISTING, 0, nullptr));
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul.get();
+  switch (call.wiring) {
+    case OutputWiring::Separate:
+      startup.hStdOutput = out_pipe.write_end.get();
+      startup.hStdError = err_pipe.write_end.get();
+      break;
+    case OutputWiring::ErrIntoOut:
+      startup.hStdOutput = out_pipe.write_end.get();
+      startup.hStdError = out_pipe.write_end.get();
+      err_pipe.read_end.reset();
+      break;
+    case OutputWiring::OutClosed:
+      out_pipe.read_end.reset();
+      startup.hStdOutput = out_pipe.write_end.get();
+      startup.hStdError = err_pipe.write_end.get();
+      break;
+    case OutputWiring::OutNone:
+      out_pipe.read_end.reset();
+      startup.hStdOutput = nullptr;
+      startup.hStdError = err_pipe.write_end.get();
+      break;
+  }
+
+  std::string line = golden::platform::quote_program_name(call.name.value_or(call.path));
+  for (const std::string& argument : call.arguments) {
+    line += ' ' + golden::platform::quote_argument(argument);
+  }
+  std::wstring command_line = wide(line);
+  std::wstring environment = child_environment(call);
+  PROCESS_INFORMATION started{};
+  // The tests start one program at a time, so inheriting every inheritable
+  // handle gives it only its own pipe ends.
+  if (!::CreateProcessW(wide(call.path).c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                        CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup,
+                        &started)) {
+    throw_last_error("cannot start " + call.path);
+  }
+  const UniqueHandle process(started.hProcess);
+  const UniqueHandle thread(started.hThread);
+  // The parent's copies of the write ends must go, or the pipes never close.
+  out_pipe.write_end.reset();
+  err_pipe.write_end.reset();
+
+  ProgramResult result;
+  {
+    std::jthread side;
+    if (while_running) {
+      const int pid = static_cast<int>(started.dwProcessId);
+      side = std::jthread([&while_running, pid] { while_running(pid); });
+    }
+    std::jthread errors;
+    if (err_pipe.read_end.get() != nullptr) {
+      errors = std::jthread([&] { read_to_end(err_pipe.read_end.get(), result.err); });
+    }
+    if (out_pipe.read_end.get() != nullptr) read_to_end(out_pipe.read_end.get(), result.out);
+  }
+  ::WaitForSingleObject(process.get(), INFINITE);
+  DWORD code = 0;
+  if (!::GetExitCodeProcess(process.get(), &code)) throw_last_error("GetExitCodeProcess");
+  std::int32_t signed_code = 0;
+  std::memcpy(&signed_code, &code, sizeof signed_code);
+  result.exit_code = signed_code;
+  return result;
+}
+
+}  // namespace e2e

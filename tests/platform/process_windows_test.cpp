@@ -1,0 +1,204 @@
+// The child processes of Windows, through the probe program (see
+// tests/windows/probe.cpp) where the POSIX tests use the shell.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "runner/io_error.hpp"
+#include "runner/platform/environment.hpp"
+#include "tests/platform/process.hpp"
+#include "tests/platform/temp_dir.hpp"
+
+#ifndef PROBE
+#error "PROBE must name the built probe program"
+#endif
+
+namespace golden::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+ProcessResult run_ok(const ProcessRequest& request) {
+  ProcessResult result;
+  const std::error_code error = run_process(request, result);
+  EXPECT_FALSE(error) << error.message();
+  return result;
+}
+
+ProcessRequest probe(std::vector<std::string> args) { return {PROBE, std::move(args), {}}; }
+
+class Scratch {
+ public:
+  Scratch() { EXPECT_FALSE(make_temp_dir("process-test-", path_)); }
+  ~Scratch() { remove_tree(path_); }
+  std::string file(const std::string& name) const { return path_ + "\\" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(RunProcess, EveryArgumentComesBackExactly) {
+  const std::vector<std::string> args = {
+      "plain",
+      "a b",
+      "",
+      "'\"$x",
+      R"(trailing\)",
+      R"(two trailing\\)",
+      R"(quote"inside)",
+      R"(\\server\share)",
+      R"(back\"slash quote)",
+      "tab\there",
+      "ünïcödé",
+      "%PATH%",
+      "^&|<>",
+  };
+  const ProcessResult result = run_ok(probe([&] {
+    std::vector<std::string> all = {"args"};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+  }()));
+  std::string expected;
+  for (const std::string& arg : args) expected += "[" + arg + "]";
+  EXPECT_EQ(result.exit_code, 3);
+  EXPECT_EQ(result.stdout_bytes, expected);
+  EXPECT_EQ(result.stderr_bytes, "to err");
+}
+
+TEST(RunProcess, StandardInputIsEmpty) {
+  const ProcessResult result = run_ok(probe({"stdin"}));
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.stdout_bytes, "0");
+}
+
+TEST(RunProcess, ExitCodesAreSigned32BitValues) {
+  const struct {
+    const char* code;
+    std::int32_t expected;
+  } cases[] = {
+      {"0", 0},
+      {"7", 7},
+      {"255", 255},
+      {"-5", -5},
+      {"0xC0000005", -1073741819},
+      {"0x7FFFFFFF", 2147483647},
+      {"0x80000000", -2147483647 - 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run_ok(probe({"exit", c.code})).exit_code, c.expected);
+}
+
+TEST(RunProcess, AddedVariablesReplaceInheritedOnesInOrder) {
+  runner::platform::set_environment_variable("PROCESS_TEST_KEPT", "kept");
+  runner::platform::set_environment_variable("PROCESS_TEST_REPLACED", "old");
+  // Names are compared without regard to case, as Windows does.
+  const ProcessResult result = run_ok({PROBE,
+                                       {"env", "PROCESS_TEST_"},
+                                       {{"process_test_replaced", "new"},
+                                        {"PROCESS_TEST_ADDED", "a=b c"},
+                                        {"PROCESS_TEST_TWICE", "first"},
+                                        {"PROCESS_TEST_TWICE", "second"}}});
+  runner::platform::remove_environment_variable("PROCESS_TEST_KEPT");
+  runner::platform::remove_environment_variable("PROCESS_TEST_REPLACED");
+  EXPECT_EQ(result.stdout_bytes,
+            "PROCESS_TEST_KEPT=kept\n"
+            "process_test_replaced=new\n"
+            "PROCESS_TEST_ADDED=a=b c\n"
+            "PROCESS_TEST_TWICE=second\n");
+}
+
+TEST(RunProcess, ProgramsThatCannotStart) {
+  const Scratch scratch;
+  const struct {
+    std::string program;
+    const char* kind;
+  } cases[] = {
+      {"", "NotFound"},
+      {"Z:\\nonexistent\\program.exe", "NotFound"},
+      {"no-such-program-on-the-search-path", "NotFound"},
+      // Windows refuses a directory as denied access, Wine as an invalid
+      // handle: only the refusal is checked.
+      {scratch.file(""), nullptr},
+  };
+  for (const auto& c : cases) {
+    ProcessResult result;
+    const std::error_code error = run_process({c.program, {}, {}}, result);
+    ASSERT_TRUE(error) << c.program;
+    if (c.kind != nullptr) {
+      EXPECT_STREQ(runner::io_error_kind_name(error.value()), c.kind) << c.program;
+    }
+  }
+}
+
+TEST(RunProcess, FloodOnBothOutputsIsDrained) {
+  const ProcessResult result = run_ok(probe({"flood", "50"}));
+  EXPECT_EQ(result.exit_code, 4);
+  EXPECT_EQ(result.stdout_bytes, std::string(7500000, '\0'));
+  EXPECT_EQ(result.stderr_bytes.size(), 7500000u);
+}
+
+void wait_for_file(const std::string& file) {
+  for (int i = 0; i < 6000 && !fs::exists(file); ++i) ::Sleep(10);
+}
+
+TEST(RunProcess, NoPipeEndOfAParallelChildLeaksIntoAnother) {
+  const Scratch scratch;
+  const std::string started = scratch.file("started");
+  const std::string go = scratch.file("go");
+  ProcessResult waiting;
+  std::thread other([&] { run_ok(probe({"wait", started, go})); });
+  wait_for_file(started);
+  // The other child and its three pipes exist now.
+  const ProcessResult result = run_ok(probe({"pipes"}));
+  std::ofstream(go).put('x');
+  other.join();
+  EXPECT_EQ(result.stdout_bytes, "0");
+}
+
+bool is_gone(DWORD id) {
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return true;
+  const bool ended = ::WaitForSingleObject(process, 5000) == WAIT_OBJECT_0;
+  ::CloseHandle(process);
+  return ended;
+}
+
+class EndRunningChildrenDeathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(EndRunningChildrenDeathTest, EndsEachChildWithWhatItStartedAndStartsNoMore) {
+  const Scratch scratch;
+  const std::string ids_file = scratch.file("ids");
+  EXPECT_EXIT(
+      {
+        std::thread running([&] {
+          ProcessResult ignored;
+          (void)run_process(probe({"linger", ids_file}), ignored);
+        });
+        running.detach();
+        wait_for_file(ids_file);
+        end_running_children();
+        std::ifstream ids(ids_file);
+        DWORD child = 0;
+        DWORD grandchild = 0;
+        ids >> child >> grandchild;
+        ProcessResult after;
+        const bool ok = child != 0 && grandchild != 0 && is_gone(child) && is_gone(grandchild) &&
+                        run_process(probe({"exit", "0"}), after) == std::errc::operation_canceled;
+        remove_tree(scratch.path());  // _Exit runs no destructor
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace golden::platform

@@ -1,0 +1,146 @@
+// The fixture's Windows forms, under Wine: the tool path with its "exe",
+// backslashes in the home variables and the forward-slash form (drive
+// included) in VESK, LIVE and settings.json, 32-bit exit codes, and a home
+// that the tool leaves read-only entries in still goes whole. The probe
+// program (tests/windows/probe.cpp) stands in for the tool.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "runner/platform/environment.hpp"
+#include "runner/runner.hpp"
+#include "tests/platform/paths.hpp"
+#include "tests/platform/temp_dir.hpp"
+#include "tests/vesk_fixture.hpp"
+
+#ifndef PROBE
+#error "PROBE must name the built probe program"
+#endif
+
+namespace golden {
+namespace {
+
+namespace fs = std::filesystem;
+using golden::platform::utf8_text;
+
+// Sets or removes a variable for the scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    set(value);
+  }
+  ~ScopedVariable() { set(saved_); }
+
+ private:
+  void set(const std::optional<std::string>& value) {
+    if (value) {
+      runner::platform::set_environment_variable(name_, value->c_str());
+    } else {
+      runner::platform::remove_environment_variable(name_);
+    }
+  }
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+std::string value_of(const Command& command, const std::string& name) {
+  for (const auto& [variable, value] : command.request().added_env) {
+    if (variable == name) return value;
+  }
+  return "<absent>";
+}
+
+std::string stop_message(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const runner::TestFailure& stop) {
+    return stop.message();
+  }
+  return "<no stop>";
+}
+
+TEST(WindowsFixture, DefaultToolPathIsTheExeUnderTheProjectWithBackslashes) {
+  const std::string tool = utf8_text(default_tool_path());
+  EXPECT_TRUE(project_dir().is_absolute()) << utf8_text(project_dir());
+  EXPECT_TRUE(tool.ends_with("\\target\\debug\\vesk.exe")) << tool;
+  EXPECT_EQ(tool.find('/'), std::string::npos) << tool;
+  EXPECT_EQ(forward_slash(default_tool_path()).substr(1, 2), ":/");
+  EXPECT_TRUE(forward_slash(default_tool_path()).ends_with("/target/debug/vesk.exe"));
+}
+
+TEST(WindowsFixture, HomeVariablesKeepBackslashesAndVeskTheForwardSlashForm) {
+  const ScopedVariable unset("VESK_BINARY", std::nullopt);
+  const IsolatedHome home = isolated_home();
+  const std::string home_text = utf8_text(home.path());
+  const Command command = tool_command(home);
+  const std::string tool = forward_slash(default_tool_path());
+  EXPECT_EQ(command.request().program, utf8_text(default_tool_path()));
+  EXPECT_EQ(value_of(command, "HOME"), home_text);
+  EXPECT_EQ(value_of(command, "USERPROFILE"), home_text);
+  EXPECT_EQ(value_of(command, "KIV_HOME"), home_text + "\\.kiv");
+  EXPECT_EQ(value_of(command, "VESK"), tool);
+  EXPECT_EQ(value_of(command, "LIVE"), tool + " live");
+  EXPECT_EQ(home_text.find('/'), std::string::npos) << home_text;
+  std::ifstream settings(home.path() / ".claude" / "settings.json", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(settings),
+                         std::istreambuf_iterator<char>()};
+  EXPECT_EQ(text, settings_text(tool));
+  EXPECT_EQ(text.find('\\'), std::string::npos) << text;
+}
+
+TEST(WindowsFixture, PipelineRunsBashWithTheForwardSlashTool) {
+  const IsolatedHome home = isolated_home();
+  const Command command = pipeline_command(home, "msg", "nosuchid", "fromid");
+  EXPECT_EQ(command.request().program, "bash");
+  EXPECT_EQ(command.request().args.at(1), "echo 'msg' | " +
+                                              shell_word(forward_slash(default_tool_path())) +
+                                              " deliver nosuchid fromid");
+}
+
+TEST(WindowsFixture, AnyThirtyTwoBitExitCodeComparesAsSigned) {
+  const ScopedVariable tool("VESK_BINARY", std::string(PROBE));
+  const IsolatedHome home = isolated_home();
+  const CommandResult result = run(tool_command(home).args({"exit", "0xC0000005"}), "probe");
+  EXPECT_EQ(result.exit_code, -1073741819);
+  // The exit-code check shows it so.
+  EXPECT_EQ(stop_message([&] { check_exit_code(result, "list_empty"); }),
+            "assertion `left == right` failed: exit code mismatch for list_empty\n"
+            "  left: -1073741819\n right: 0");
+}
+
+TEST(WindowsFixture, AToolThatCannotStartStopsWithTheStartMessage) {
+  const ScopedVariable tool("VESK_BINARY", std::string("Z:\\no\\such\\vesk.exe"));
+  const IsolatedHome home = isolated_home();
+  // The system's message is not pinned: Wine's differs from Windows'.
+  const std::string message =
+      stop_message([&] { run(tool_command(home).arg("list"), "failed to run vesk.sh list"); });
+  EXPECT_EQ(message.rfind("failed to run vesk.sh list: Os { code: 3, kind: NotFound, ", 0), 0u)
+      << message;
+}
+
+TEST(WindowsFixture, AHomeWithReadOnlyEntriesGoesWhole) {
+  fs::path where;
+  {
+    const IsolatedHome home = isolated_home();
+    where = home.path();
+    const fs::path inbox = where / ".kiv" / "veskery" / "x" / "inbox";
+    fs::create_directories(inbox.parent_path());
+    std::ofstream(inbox) << "message";
+    for (const fs::path& entry :
+         {inbox, inbox.parent_path(), where / ".claude" / "settings.json"}) {
+      ::SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_READONLY);
+    }
+  }
+  EXPECT_FALSE(fs::exists(where));
+}
+
+}  // namespace
+}  // namespace golden
