@@ -8,10 +8,13 @@
 
 #include "runner/platform/wide_text.hpp"
 #include "tests/e2e/run_program.hpp"
+#include "tests/platform/handle_windows.hpp"
 #include "tests/platform/quoting.hpp"
 
 namespace e2e {
 namespace {
+
+using golden::platform::Handle;
 
 [[noreturn]] void throw_last_error(const std::string& what) {
   throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), what);
@@ -23,27 +26,9 @@ std::wstring wide(std::string_view text) {
   return converted;
 }
 
-class UniqueHandle {
- public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  ~UniqueHandle() { reset(); }
-
-  HANDLE get() const { return handle_; }
-  void reset(HANDLE handle = nullptr) {
-    if (handle_ != nullptr) ::CloseHandle(handle_);
-    handle_ = handle;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-};
-
 struct Pipe {
-  UniqueHandle read_end;
-  UniqueHandle write_end;
+  Handle read_end;
+  Handle write_end;
 };
 
 // The write end is inheritable, for the program; the read end is not.
@@ -104,7 +89,7 @@ ProgramResult run_program(const ProgramCall& call,
   make_pipe(out_pipe);
   make_pipe(err_pipe);
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  const UniqueHandle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  const Handle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        &inheritable, OPEN_EXISTING, 0, nullptr));
 
   STARTUPINFOW startup{};
@@ -147,8 +132,8 @@ ProgramResult run_program(const ProgramCall& call,
                         &started)) {
     throw_last_error("cannot start " + call.path);
   }
-  const UniqueHandle process(started.hProcess);
-  const UniqueHandle thread(started.hThread);
+  const Handle process(started.hProcess);
+  const Handle thread(started.hThread);
   // The parent's copies of the write ends must go, or the pipes never close.
   out_pipe.write_end.reset();
   err_pipe.write_end.reset();

@@ -9,6 +9,7 @@
 
 #include "runner/io_error.hpp"
 #include "runner/platform/wide_text.hpp"
+#include "tests/platform/handle_windows.hpp"
 #include "tests/platform/process.hpp"
 #include "tests/platform/quoting.hpp"
 
@@ -18,31 +19,6 @@ namespace {
 using runner::platform::to_wide;
 
 std::error_code last_error() { return runner::last_os_error(); }
-
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  Handle& operator=(Handle&& other) noexcept {
-    reset(std::exchange(other.handle_, nullptr));
-    return *this;
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() { reset(); }
-
-  HANDLE get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-  void reset(HANDLE handle = nullptr) {
-    // Closing a handle of our own only fails for a handle that is not one.
-    if (handle_ != nullptr) (void)::CloseHandle(handle_);
-    handle_ = handle;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-};
 
 struct Pipe {
   Handle read;

@@ -12,6 +12,7 @@
 
 #include "runner/io_error.hpp"
 #include "runner/platform/wide_text.hpp"
+#include "tests/platform/handle_windows.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 namespace golden::platform {
@@ -29,31 +30,6 @@ constexpr int kPasses = 3;
 constexpr ACCESS_MASK kEntryAccess =
     DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  Handle& operator=(Handle&& other) noexcept {
-    reset(std::exchange(other.handle_, nullptr));
-    return *this;
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() { reset(); }
-
-  HANDLE get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-  void reset(HANDLE handle = nullptr) {
-    // Closing a handle of our own only fails for a handle that is not one.
-    if (handle_ != nullptr) (void)::CloseHandle(handle_);
-    handle_ = handle;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-};
 
 // Opens `name` inside the directory open on `parent`, never following a
 // reparse point (a junction or a symbolic link is opened as itself): the
