@@ -52,8 +52,11 @@ TEST(WindowsErrors, ErrnoValuesOfLibrariesKeepTheirOwnKinds) {
 }
 
 TEST(WindowsErrors, LastOsErrorIsTheThreadsLastError) {
+  // Read at once: building the expected value first may make calls that
+  // change the last error.
   ::SetLastError(ERROR_SHARING_VIOLATION);
-  EXPECT_EQ(last_os_error(), std::error_code(ERROR_SHARING_VIOLATION, std::system_category()));
+  const std::error_code read = last_os_error();
+  EXPECT_EQ(read, std::error_code(ERROR_SHARING_VIOLATION, std::system_category()));
 }
 
 }  // namespace
