@@ -1,3 +1,6 @@
+// For compilers with the Itanium C++ ABI's run-time: GCC and Clang on POSIX
+// systems, and mingw-w64's GCC on Windows. A compiler with Microsoft's ABI
+// would need a source of its own here.
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -20,8 +23,10 @@ std::string current_exception_type_name() {
 void rethrow_if_thread_exit() {
   // The unwinding of an ending thread is no C++ exception, so it has no
   // type. (Catching abi::__forced_unwind by reference would bind a reference
-  // to no object.) An exception of another language's run-time has none
-  // either, and is no more this program's to stop.
+  // to no object.) A thread that ends through ExitThread on Windows does not
+  // unwind, so nothing of that kind reaches a handler there. An exception of
+  // another language's run-time has no type either, and is no more this
+  // program's to stop.
   if (abi::__cxa_current_exception_type() == nullptr) throw;
 }
 
