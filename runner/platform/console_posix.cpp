@@ -1,9 +1,9 @@
 #include <unistd.h>
 
-#include <cerrno>
 #include <mutex>
 
 #include "runner/platform/console.hpp"
+#include "runner/platform/write_all_posix.hpp"
 
 namespace runner::platform {
 namespace {
@@ -12,23 +12,15 @@ namespace {
 // holding it until the process ends can still write.
 std::recursive_mutex console_lock;
 
-std::error_code write_all(int fd, std::string_view bytes) {
+std::error_code write_console(int fd, std::string_view bytes) {
   const std::lock_guard<std::recursive_mutex> hold(console_lock);
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return {errno, std::system_category()};
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
+  return write_all(fd, bytes);
 }
 
 }  // namespace
 
-std::error_code write_stdout(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }
-std::error_code write_stderr(std::string_view bytes) { return write_all(STDERR_FILENO, bytes); }
+std::error_code write_stdout(std::string_view bytes) { return write_console(STDOUT_FILENO, bytes); }
+std::error_code write_stderr(std::string_view bytes) { return write_console(STDERR_FILENO, bytes); }
 
 bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 

@@ -5,9 +5,9 @@
 
 #include "runner/io_error.hpp"
 #include "runner/platform/files.hpp"
+#include "runner/platform/write_all_posix.hpp"
 
 namespace runner::platform {
-namespace {
 
 std::error_code write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -18,8 +18,6 @@ std::error_code write_all(int fd, std::string_view bytes) {
   }
   return {};
 }
-
-}  // namespace
 
 std::FILE* open_file(const std::string& path, const char* mode) {
   // "e" asks for O_CLOEXEC at the open itself: a descriptor marked later

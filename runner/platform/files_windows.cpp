@@ -1,29 +1,26 @@
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <string>
 
 #include "runner/platform/files.hpp"
 #include "runner/platform/os_error.hpp"
 #include "runner/platform/wide_text.hpp"
+#include "runner/platform/write_all_windows.hpp"
 
 namespace runner::platform {
-namespace {
 
-std::error_code write_all(HANDLE file, std::string_view bytes) {
+std::error_code write_all(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
+    // At most 1 GiB a call: the count is 32-bit.
     const DWORD chunk =
-        static_cast<DWORD>(std::min<std::size_t>(bytes.size(), std::numeric_limits<DWORD>::max()));
+        bytes.size() < (DWORD{1} << 30) ? static_cast<DWORD>(bytes.size()) : DWORD{1} << 30;
     DWORD written = 0;
-    if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr)) return last_os_error();
+    if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr)) return last_os_error();
     bytes.remove_prefix(written);
   }
   return {};
 }
-
-}  // namespace
 
 std::FILE* open_file(const std::string& path, const char* mode) {
   // "N" makes the handle not inheritable at the open itself: a child that a
