@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "runner/platform/console.hpp"
+#include "runner/platform/os_error.hpp"
 #include "runner/platform/terminal_colors.hpp"
 
 namespace runner::platform {
@@ -26,10 +27,6 @@ WORD foreground(Color color) {
   return 0;
 }
 
-std::error_code last_error() {
-  return {static_cast<int>(::GetLastError()), std::system_category()};
-}
-
 class ConsoleAttributeColors final : public TerminalColors {
  public:
   explicit ConsoleAttributeColors(HANDLE console) : console_(console) {}
@@ -40,14 +37,14 @@ class ConsoleAttributeColors final : public TerminalColors {
   std::error_code write_colored(std::string_view word, Color color) override {
     const ConsoleHold hold;
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!::GetConsoleScreenBufferInfo(console_, &info)) return last_error();
+    if (!::GetConsoleScreenBufferInfo(console_, &info)) return last_os_error();
     const WORD saved = info.wAttributes;
     if (!::SetConsoleTextAttribute(
             console_, static_cast<WORD>((saved & ~kForegroundMask) | foreground(color)))) {
-      return last_error();
+      return last_os_error();
     }
     const std::error_code written = write_stdout(word);
-    if (!::SetConsoleTextAttribute(console_, saved) && !written) return last_error();
+    if (!::SetConsoleTextAttribute(console_, saved) && !written) return last_os_error();
     return written;
   }
 

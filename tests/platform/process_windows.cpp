@@ -18,8 +18,6 @@ namespace {
 
 using runner::platform::to_wide;
 
-std::error_code last_error() { return runner::last_os_error(); }
-
 struct Pipe {
   Handle read;
   Handle write;
@@ -30,7 +28,7 @@ struct Pipe {
 std::error_code make_pipe(Pipe& pipe) {
   HANDLE read = nullptr;
   HANDLE write = nullptr;
-  if (!::CreatePipe(&read, &write, nullptr, 0)) return last_error();
+  if (!::CreatePipe(&read, &write, nullptr, 0)) return runner::last_os_error();
   pipe.read.reset(read);
   pipe.write.reset(write);
   return {};
@@ -38,7 +36,7 @@ std::error_code make_pipe(Pipe& pipe) {
 
 std::error_code make_inheritable(const Handle& handle) {
   if (!::SetHandleInformation(handle.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
-    return last_error();
+    return runner::last_os_error();
   }
   return {};
 }
@@ -49,7 +47,7 @@ std::error_code make_inheritable(const Handle& handle) {
 std::error_code find_program(const std::string& program, std::wstring& path) {
   if (program.empty()) return {ERROR_FILE_NOT_FOUND, std::system_category()};
   std::wstring wide;
-  if (!to_wide(program, wide)) return last_error();
+  if (!to_wide(program, wide)) return runner::last_os_error();
   if (wide.find_first_of(L"\\/:") != std::wstring::npos) {
     path = std::move(wide);
     return {};
@@ -95,7 +93,8 @@ std::error_code child_environment(const std::vector<std::pair<std::string, std::
   for (const auto& variable : added) {
     std::wstring name;
     std::wstring value;
-    if (!to_wide(variable.first, name) || !to_wide(variable.second, value)) return last_error();
+    if (!to_wide(variable.first, name) || !to_wide(variable.second, value))
+      return runner::last_os_error();
     std::erase_if(entries, [&name](const std::wstring& entry) { return same_name(entry, name); });
     entries.push_back(name + L"=" + value);
   }
@@ -121,11 +120,11 @@ class Startup {
     (void)::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     storage_.reset(new char[size]);
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.get());
-    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return last_error();
+    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return runner::last_os_error();
     info_.lpAttributeList = list;
     if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_,
                                      sizeof handles_, nullptr, nullptr)) {
-      return last_error();
+      return runner::last_os_error();
     }
     info_.StartupInfo.cb = sizeof info_;
     info_.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
@@ -231,24 +230,24 @@ RunningChildren& running_children() {
 std::error_code spawn(const std::wstring& application, std::wstring& command_line,
                       std::wstring& environment, Startup& startup, Child& child) {
   Handle job(::CreateJobObjectW(nullptr, nullptr));
-  if (!job) return last_error();
+  if (!job) return runner::last_os_error();
   PROCESS_INFORMATION started{};
   if (!::CreateProcessW(
           application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
           CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
           environment.data(), nullptr, startup.info(), &started)) {
-    return last_error();
+    return runner::last_os_error();
   }
   Handle process(started.hProcess);
   const Handle thread(started.hThread);
   if (!::AssignProcessToJobObject(job.get(), process.get())) {
-    const std::error_code error = last_error();
+    const std::error_code error = runner::last_os_error();
     (void)::TerminateProcess(process.get(), 1);
     (void)::WaitForSingleObject(process.get(), INFINITE);
     return error;
   }
   if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
-    const std::error_code error = last_error();
+    const std::error_code error = runner::last_os_error();
     (void)::TerminateJobObject(job.get(), 1);
     (void)::WaitForSingleObject(process.get(), INFINITE);
     return error;
@@ -266,7 +265,7 @@ std::error_code run_process(const ProcessRequest& request, ProcessResult& result
   std::string line = quote_program_name(request.program);
   for (const std::string& arg : request.args) line += ' ' + quote_argument(arg);
   std::wstring command_line;
-  if (!to_wide(line, command_line)) return last_error();
+  if (!to_wide(line, command_line)) return runner::last_os_error();
   std::wstring environment;
   if (auto error = child_environment(request.added_env, environment)) return error;
 
@@ -311,10 +310,11 @@ std::error_code run_process(const ProcessRequest& request, ProcessResult& result
 
   std::error_code wait_error;
   if (::WaitForSingleObject(child.process.get(), INFINITE) == WAIT_FAILED) {
-    wait_error = last_error();
+    wait_error = runner::last_os_error();
   }
   DWORD code = 0;
-  if (!wait_error && !::GetExitCodeProcess(child.process.get(), &code)) wait_error = last_error();
+  if (!wait_error && !::GetExitCodeProcess(child.process.get(), &code))
+    wait_error = runner::last_os_error();
   running_children().forget(child.process.get());
   // The whole 32 bits, read as signed: 0xC0000005 is -1073741819.
   std::int32_t exit_code = 0;
