@@ -9,6 +9,7 @@
 
 #include "tests/e2e/suites.hpp"
 #include "tests/platform/paths.hpp"
+#include "tests/windows/process_gone.hpp"
 
 #ifndef PROBE
 #error "PROBE must name the built probe program"
@@ -28,15 +29,6 @@ TEST(GoldenConsole, WithoutAStandardOutputTheRunIsAnError) {
                              0),
             0u)
       << result.err;
-}
-
-// Ended, or never there: it runs no more.
-bool is_gone(DWORD id) {
-  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
-  if (process == nullptr) return true;
-  const bool ended = ::WaitForSingleObject(process, 5000) == WAIT_OBJECT_0;
-  ::CloseHandle(process);
-  return ended;
 }
 
 TEST(GoldenConsole, FailFastLeavesNoToolOrHomeBehind) {
@@ -67,8 +59,8 @@ TEST(GoldenConsole, FailFastLeavesNoToolOrHomeBehind) {
   DWORD tool = 0;
   DWORD started = 0;
   ASSERT_TRUE(listed >> tool >> started);
-  EXPECT_TRUE(is_gone(tool)) << "process " << tool;
-  EXPECT_TRUE(is_gone(started)) << "process " << started;
+  EXPECT_TRUE(golden::testing::process_is_gone(tool)) << "process " << tool;
+  EXPECT_TRUE(golden::testing::process_is_gone(started)) << "process " << started;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "runner/platform/environment.hpp"
 #include "tests/platform/process.hpp"
 #include "tests/platform/temp_dir.hpp"
+#include "tests/windows/process_gone.hpp"
 
 #ifndef PROBE
 #error "PROBE must name the built probe program"
@@ -162,14 +163,6 @@ TEST(RunProcess, NoPipeEndOfAParallelChildLeaksIntoAnother) {
   EXPECT_EQ(result.stdout_bytes, "0");
 }
 
-bool is_gone(DWORD id) {
-  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
-  if (process == nullptr) return true;
-  const bool ended = ::WaitForSingleObject(process, 5000) == WAIT_OBJECT_0;
-  ::CloseHandle(process);
-  return ended;
-}
-
 class EndRunningChildrenDeathTest : public ::testing::Test {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -192,7 +185,8 @@ TEST_F(EndRunningChildrenDeathTest, EndsEachChildWithWhatItStartedAndStartsNoMor
         DWORD grandchild = 0;
         ids >> child >> grandchild;
         ProcessResult after;
-        const bool ok = child != 0 && grandchild != 0 && is_gone(child) && is_gone(grandchild) &&
+        const bool ok = child != 0 && grandchild != 0 && golden::testing::process_is_gone(child) &&
+                        golden::testing::process_is_gone(grandchild) &&
                         run_process(probe({"exit", "0"}), after) == std::errc::operation_canceled;
         remove_tree(scratch.path());  // _Exit runs no destructor
         std::_Exit(ok ? 0 : 1);
