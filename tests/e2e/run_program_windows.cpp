@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "runner/io_error.hpp"
 #include "runner/platform/wide_text.hpp"
 #include "tests/e2e/run_program.hpp"
 #include "tests/platform/handle_windows.hpp"
@@ -17,7 +18,7 @@ namespace {
 using golden::platform::Handle;
 
 [[noreturn]] void throw_last_error(const std::string& what) {
-  throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), what);
+  throw std::system_error(runner::last_os_error(), what);
 }
 
 std::wstring wide(std::string_view text) {
