@@ -10,6 +10,7 @@
 #include <string>
 #include <variant>
 
+#include "runner/platform/environment.hpp"
 #include "runner/settings.hpp"
 
 namespace runner {
@@ -34,7 +35,7 @@ using VariableReader = std::function<std::optional<std::string>(const char* name
 // index not below the total, a total of 0 or one of the two without the
 // other is an error naming the variable: never a silent run of everything.
 std::variant<TestProtocol, ProtocolError> read_test_protocol(
-    const VariableReader& variable = &environment_text);
+    const VariableReader& variable = &platform::environment_text);
 
 // The protocol's part of the selection: the shard, and the filter as one
 // more free argument.

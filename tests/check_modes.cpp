@@ -8,6 +8,7 @@
 
 #include "runner/io_error.hpp"
 #include "runner/platform/console.hpp"
+#include "runner/platform/environment.hpp"
 #include "runner/text.hpp"
 #include "tests/file_bytes.hpp"
 #include "tests/platform/paths.hpp"
@@ -95,8 +96,8 @@ void write_blessed(const fs::path& file, std::string_view bytes, SourceLocation 
 }  // namespace
 
 bool switched_on(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
+  const std::optional<std::string> value = runner::platform::environment_text(variable);
+  return value && !value->empty() && *value != "0";
 }
 
 std::string bless_refused_message() {
@@ -105,7 +106,7 @@ std::string bless_refused_message() {
 
 bool bless_mode(SourceLocation where) {
   if (!switched_on("GOLDEN_VESK_BLESS")) return false;
-  if (std::getenv("CI") != nullptr) runner::fail(bless_refused_message(), where);
+  if (runner::platform::environment_text("CI")) runner::fail(bless_refused_message(), where);
   list_blessed_files_at_run_end();
   return true;
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "runner/platform/environment.hpp"
+#include "runner/platform/testing.hpp"
 #include "runner/runner.hpp"
 #include "tests/platform/paths.hpp"
 #include "tests/platform/temp_dir.hpp"
@@ -124,6 +125,17 @@ TEST(WindowsFixture, AToolThatCannotStartStopsWithTheStartMessage) {
       stop_message([&] { run(tool_command(home).arg("list"), "failed to run vesk.sh list"); });
   EXPECT_EQ(message.rfind("failed to run vesk.sh list: Os { code: 3, kind: NotFound, ", 0), 0u)
       << message;
+}
+
+TEST(WindowsFixture, AVeskBinaryThatIsNotTextCountsAsUnset) {
+  // The C library's copy of the environment would read it as text, with
+  // U+FFFD for the unpaired surrogate.
+  const ScopedVariable unset("VESK_BINARY", std::nullopt);
+  runner::platform::testing::set_environment_variable_not_text("VESK_BINARY");
+  const IsolatedHome home = isolated_home();
+  const Command command = tool_command(home);
+  EXPECT_EQ(command.request().program, utf8_text(default_tool_path()));
+  EXPECT_EQ(value_of(command, "VESK"), forward_slash(default_tool_path()));
 }
 
 TEST(WindowsFixture, AHomeWithReadOnlyEntriesGoesWhole) {
