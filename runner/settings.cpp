@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "runner/failure_report.hpp"
+#include "runner/io_error.hpp"
 #include "runner/number_forms.hpp"
 #include "runner/platform/console.hpp"
 #include "runner/platform/environment.hpp"
@@ -637,7 +638,7 @@ ParseOutcome parse_run_settings(const std::vector<std::string>& arguments,
   if (read.given(Opt::Help)) {
     if (const std::error_code error = host.write_stdout(help_text(read.program_name))) {
       // Help that never arrived must not end with the status of success.
-      return OptionError{"io error when writing the help: " + error.message()};
+      return OptionError{"io error when writing the help: " + error_message(error)};
     }
     return HelpShown{};
   }

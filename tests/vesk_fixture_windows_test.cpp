@@ -120,11 +120,13 @@ TEST(WindowsFixture, AnyThirtyTwoBitExitCodeComparesAsSigned) {
 TEST(WindowsFixture, AToolThatCannotStartStopsWithTheStartMessage) {
   const ScopedVariable tool("VESK_BINARY", std::string("Z:\\no\\such\\vesk.exe"));
   const IsolatedHome home = isolated_home();
-  // The system's message is not pinned: Wine's differs from Windows'.
+  // The system's message is not pinned (Wine's differs from Windows'): it is
+  // what the system says, whole.
   const std::string message =
       stop_message([&] { run(tool_command(home).arg("list"), "failed to run vesk.sh list"); });
-  EXPECT_EQ(message.rfind("failed to run vesk.sh list: Os { code: 3, kind: NotFound, ", 0), 0u)
-      << message;
+  EXPECT_EQ(message, "failed to run vesk.sh list: Os { code: 3, kind: NotFound, message: \"" +
+                         runner::platform::testing::message_of_the_system(ERROR_PATH_NOT_FOUND) +
+                         "\" }");
 }
 
 TEST(WindowsFixture, AVeskBinaryThatIsNotTextCountsAsUnset) {

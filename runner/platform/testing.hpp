@@ -30,6 +30,12 @@ const char* why_environment_holds_only_text();
 // remove_environment_variable removes it.
 void set_environment_variable_not_text(const char* name);
 
+// The system's own message for an error code of the system category, asked
+// of the system here and not through the runner's seam: FormatMessageW's
+// English text without its final line break on Windows, strerror's
+// elsewhere.
+std::string message_of_the_system(int code);
+
 // Why a command line here cannot carry bytes that are not UTF-8 to a
 // program, or nullptr when it can.
 const char* why_command_lines_hold_only_text();

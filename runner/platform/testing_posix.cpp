@@ -1,6 +1,8 @@
 #include <pthread.h>
 #include <stdlib.h>
 
+#include <cstring>
+
 #include "runner/platform/testing.hpp"
 
 namespace runner::platform::testing {
@@ -31,6 +33,8 @@ const char* why_environment_holds_only_text() { return nullptr; }
 void set_environment_variable_not_text(const char* name) {
   (void)::setenv(name, "not \xff text", 1);
 }
+
+std::string message_of_the_system(int code) { return std::strerror(code); }
 
 const char* why_command_lines_hold_only_text() { return nullptr; }
 

@@ -56,6 +56,15 @@ void set_environment_variable_not_text(const char* name) {
   }
 }
 
+std::string message_of_the_system(int code) {
+  wchar_t text[4096] = {};
+  DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(code),
+      MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, 4096, nullptr);
+  if (length >= 2 && text[length - 2] == L'\r' && text[length - 1] == L'\n') length -= 2;
+  return from_wide({text, length});
+}
+
 const char* why_command_lines_hold_only_text() {
   return "a Windows command line is UTF-16 text: bytes that are not UTF-8 cannot be passed";
 }
