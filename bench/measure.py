@@ -312,11 +312,12 @@ def targets(bench: Bench, quick: bool, capture_bytes: int) -> list[Target]:
     return found
 
 
-def run_micro(build: Path, quick: bool) -> None:
-    """The in-process micro-benchmarks, one table of their own."""
+def run_micro(build: Path, quick: bool) -> bool:
+    """The in-process micro-benchmarks, one table of their own; False when one failed."""
     programs = sorted(p for p in (build / "bench").glob("*_bench") if os.access(p, os.X_OK))
     if not programs:
-        return
+        return True
+    all_ran = True
     print()
     print(f"| {'micro-benchmark (Google Benchmark)':<52} | {'time per iteration':>20} | {'rate':>14} |")
     print(f"|{'-' * 54}|{'-' * 22}|{'-' * 16}|")
@@ -327,6 +328,7 @@ def run_micro(build: Path, quick: bool) -> None:
         done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         if done.returncode != 0:
             print(f"| {program.name + ' failed':<52} | {'':>20} | {'':>14} |")
+            all_ran = False
             continue
         for entry in json.loads(done.stdout)["benchmarks"]:
             unit = entry.get("time_unit", "ns")
@@ -338,6 +340,7 @@ def run_micro(build: Path, quick: bool) -> None:
             else:
                 rate = ""
             print(f"| {program.name + ': ' + entry['name']:<52} | {per:>20} | {rate:>14} |")
+    return all_ran
 
 
 def main() -> int:
@@ -388,9 +391,17 @@ def main() -> int:
         met = "n/a" if target.met is None else ("yes" if target.met else "NO")
         suffix = " GB/s" if "GB/s" in target.text else "x"
         print(f"| {target.text} | {fmt(target.value, 2, suffix)} | {met} |")
-    if not options.no_micro:
-        run_micro(build, options.quick)
-    return 0
+    # A row that did not run as it should fails the command (CI runs it to
+    # keep the benchmarks working); a target missed on a busy machine does not.
+    status = 0
+    failed = [bench.labels[key] for key, figures in bench.figures.items() if figures is None]
+    if failed:
+        print(f"bench: {len(failed)} row(s) failed: {', '.join(failed)}", file=sys.stderr)
+        status = 1
+    if not options.no_micro and not run_micro(build, options.quick):
+        print("bench: a micro-benchmark failed", file=sys.stderr)
+        status = 1
+    return status
 
 
 if __name__ == "__main__":
