@@ -1,7 +1,10 @@
 #include "tests/text_diff.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
+
+#include "tests/format_ranges.hpp"
 
 namespace text_diff {
 namespace {
@@ -54,11 +57,57 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
   return length;
 }
 
+// The code point of the well-formed sequence of `length` bytes at `at`.
+char32_t decode(std::string_view text, std::size_t at, std::size_t length) {
+  static constexpr unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+  auto code_point = static_cast<char32_t>(static_cast<unsigned char>(text[at]) & kLeadBits[length]);
+  for (std::size_t i = 1; i < length; ++i) {
+    code_point =
+        (code_point << 6) | static_cast<char32_t>(static_cast<unsigned char>(text[at + i]) & 0x3F);
+  }
+  return code_point;
+}
+
+constexpr bool ascending_and_apart(const decltype(kFormatRanges)& ranges) {
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    if (ranges[i].first > ranges[i].last) return false;
+    if (i > 0 && ranges[i - 1].last >= ranges[i].first) return false;
+  }
+  return true;
+}
+static_assert(ascending_and_apart(kFormatRanges), "the search below needs ordered ranges");
+
+// Characters a console shows as nothing, or that move what follows: the
+// controls (Cc), the format characters (Cf, among them the bidirectional
+// overrides and isolates) and the line and paragraph separators.
+bool invisible(char32_t code_point) {
+  if (code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F)) return true;
+  if (code_point == 0x2028 || code_point == 0x2029) return true;
+  const auto after = std::upper_bound(
+      kFormatRanges.begin(), kFormatRanges.end(), code_point,
+      [](char32_t value, const CodePointRange& range) { return value < range.first; });
+  return after != kFormatRanges.begin() && code_point <= std::prev(after)->last;
+}
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
 void append_hex_escape(std::string& text, unsigned char byte) {
-  static constexpr char kHex[] = "0123456789abcdef";
   text += "\\x";
-  text += kHex[byte >> 4];
-  text += kHex[byte & 0xF];
+  text += kHexDigits[byte >> 4];
+  text += kHexDigits[byte & 0xF];
+}
+
+// "\u{<hex>}": lower-case digits without leading zeros.
+void append_code_point_escape(std::string& text, char32_t code_point) {
+  char digits[8];
+  std::size_t count = 0;
+  do {
+    digits[count++] = kHexDigits[code_point & 0xF];
+    code_point >>= 4;
+  } while (code_point != 0);
+  text += "\\u{";
+  while (count > 0) text += digits[--count];
+  text += '}';
 }
 
 std::string quoted(std::string_view line) {
@@ -77,7 +126,12 @@ std::string quoted(std::string_view line) {
       text += '\\';
       text += c;
     } else if (sequence > 0) {
-      text += line.substr(i, sequence);
+      const char32_t code_point = decode(line, i, sequence);
+      if (invisible(code_point)) {
+        append_code_point_escape(text, code_point);
+      } else {
+        text += line.substr(i, sequence);
+      }
       i += sequence - 1;
     } else if (byte < 0x20 || byte >= 0x7f) {
       // Control bytes, and bytes that are not part of a UTF-8 sequence.

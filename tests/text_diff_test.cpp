@@ -80,6 +80,63 @@ TEST(UnifiedDiff, EscapesControlBytesAndBytesThatAreNotUtf8) {
             "+\"\\x80 \\xe2\\x82 \\xc0\\xaf \\xed\\xa0\\x80\\xff\\n\"\n");
 }
 
+// What one added line's text is quoted as.
+struct QuotedCase {
+  std::string_view what;
+  std::string_view line;
+  std::string_view quoted;
+};
+
+const QuotedCase kInvisibleCharacters[] = {
+    // C1 controls, U+0080 to U+009F, among them the next line and the
+    // console's control sequence introducer; U+00A0 is a visible space.
+    {"first C1 control", "x\xC2\x80y", R"("x\u{80}y\n")"},
+    {"next line", "x\xC2\x85y", R"("x\u{85}y\n")"},
+    {"control sequence introducer", "\xC2\x9B?25l", R"("\u{9b}?25l\n")"},
+    {"last C1 control", "\xC2\x9F", R"("\u{9f}\n")"},
+    {"no-break space stays", "\xC2\xA0", "\"\xC2\xA0\\n\""},
+    // Line and paragraph separators.
+    {"line separator", "x\xE2\x80\xA8y", R"("x\u{2028}y\n")"},
+    {"paragraph separator", "x\xE2\x80\xA9y", R"("x\u{2029}y\n")"},
+    // The bidirectional embeddings, overrides and isolates, which reorder
+    // the text after them on screen; their neighbours stay.
+    {"left-to-right embedding", "\xE2\x80\xAA", R"("\u{202a}\n")"},
+    {"right-to-left override", "abc\xE2\x80\xAExyz", R"("abc\u{202e}xyz\n")"},
+    {"left-to-right isolate", "\xE2\x81\xA6", R"("\u{2066}\n")"},
+    {"pop directional isolate", "\xE2\x81\xA9", R"("\u{2069}\n")"},
+    {"narrow no-break space stays", "\xE2\x80\xAF", "\"\xE2\x80\xAF\\n\""},
+    // Other format characters, in two, three and four bytes.
+    {"soft hyphen", "\xC2\xAD", R"("\u{ad}\n")"},
+    {"zero width space", "x\xE2\x80\x8By", R"("x\u{200b}y\n")"},
+    {"byte order mark", "\xEF\xBB\xBFx", R"("\u{feff}x\n")"},
+    {"language tag", "\xF3\xA0\x80\x81", R"("\u{e0001}\n")"},
+    {"last tag character", "\xF3\xA0\x81\xBF", R"("\u{e007f}\n")"},
+    // The escapes read back one way: a byte that is not UTF-8, a C0
+    // control, and the escape's own text in the line.
+    {"lone byte 0x85", "\x85", R"("\x85\n")"},
+    {"escape", "\x1B[0m", R"("\x1b[0m\n")"},
+    {"an escape's text", R"(\u{202e})", R"("\\u{202e}\n")"},
+};
+
+TEST(UnifiedDiff, EscapesEveryInvisibleCharacter) {
+  for (const QuotedCase& c : kInvisibleCharacters) {
+    EXPECT_EQ(diff("", std::string(c.line) + "\n"),
+              "--- want\n+++ got\n@@ -0,0 +1 @@\n+" + std::string(c.quoted) + "\n")
+        << c.what;
+  }
+}
+
+TEST(UnifiedDiff, LinesThatDifferOnlyByInvisibleCharactersLookDifferent) {
+  EXPECT_EQ(diff("total 10\nx\xE2\x81\xA6y\n", "total 10\xE2\x80\x8B\nx\xE2\x81\xA7y\n"),
+            "--- want\n"
+            "+++ got\n"
+            "@@ -1,2 +1,2 @@\n"
+            "-\"total 10\\n\"\n"
+            "-\"x\\u{2066}y\\n\"\n"
+            "+\"total 10\\u{200b}\\n\"\n"
+            "+\"x\\u{2067}y\\n\"\n");
+}
+
 TEST(UnifiedDiff, ShowsRemovedLinesWhenTheActualTextIsEmpty) {
   EXPECT_EQ(diff("only\n", ""),
             "--- want\n"
