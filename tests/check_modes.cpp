@@ -96,8 +96,11 @@ void write_blessed(const fs::path& file, std::string_view bytes, SourceLocation 
 }  // namespace
 
 bool switched_on(const char* variable) {
-  const std::optional<std::string> value = runner::platform::environment_text(variable);
-  return value && !value->empty() && *value != "0";
+  // A value that is not text is neither empty nor "0".
+  const runner::platform::EnvironmentValue value =
+      runner::platform::read_environment_variable(variable);
+  return value.state == runner::platform::VariableState::NotText ||
+         (!value.text.empty() && value.text != "0");
 }
 
 std::string bless_refused_message() {
@@ -106,7 +109,11 @@ std::string bless_refused_message() {
 
 bool bless_mode(SourceLocation where) {
   if (!switched_on("GOLDEN_VESK_BLESS")) return false;
-  if (runner::platform::environment_text("CI")) runner::fail(bless_refused_message(), where);
+  // Set at all, even to a value that is not text.
+  if (runner::platform::read_environment_variable("CI").state !=
+      runner::platform::VariableState::Absent) {
+    runner::fail(bless_refused_message(), where);
+  }
   list_blessed_files_at_run_end();
   return true;
 }
