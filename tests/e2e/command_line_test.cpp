@@ -158,5 +158,15 @@ TEST(CommandLine, ATestBootstrapThatIsNotTextIsRefusedAsAnAbsentOne) {
   EXPECT_EQ(not_text.err, absent.err);
 }
 
+// An empty value is text, and presence alone counts. (Windows reads it
+// with the length 0 that an unset variable has too.)
+TEST(CommandLine, AnEmptyTestBootstrapUnlocks) {
+  const ProgramResult result =
+      run_suite({"-Zunstable-options", "--list", "--format", "terse"}, {{"TEST_BOOTSTRAP", ""}});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.out.starts_with("golden_cleanup_session_empty: test\n")) << result.out;
+}
+
 }  // namespace
 }  // namespace e2e
