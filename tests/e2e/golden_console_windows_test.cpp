@@ -63,5 +63,34 @@ TEST(GoldenConsole, FailFastLeavesNoToolOrHomeBehind) {
   EXPECT_TRUE(golden::testing::process_is_gone(started)) << "process " << started;
 }
 
+TEST(GoldenConsole, ASuiteEndedFromOutsideEndsTheToolItRuns) {
+  // Setup's tool starts a process of its own and waits for it, which waits
+  // for a file that never comes; the suite is then ended as ctest's time
+  // limit or a cancelled CI job ends it.
+  const TemporaryDirectory directory;
+  const std::filesystem::path tmp = directory.path() / "tmp";
+  std::filesystem::create_directory(tmp);
+  const std::filesystem::path ids = directory.path() / "ids";
+  const ProgramResult result = run_suite(
+      Suite::Golden, {"--exact", "golden_setup"},
+      {{"VESK_BINARY", PROBE},
+       {"PROBE_FAKE_LINGER", golden::platform::utf8_text(ids)},
+       {"TMP", golden::platform::utf8_text(tmp)}},
+      OutputWiring::Separate, [&ids](int pid) {
+        for (int i = 0; i < 6000 && !std::filesystem::exists(ids); ++i) ::Sleep(10);
+        const HANDLE suite = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+        ASSERT_NE(suite, nullptr);
+        EXPECT_TRUE(::TerminateProcess(suite, 7));
+        ::CloseHandle(suite);
+      });
+  EXPECT_EQ(result.exit_code, 7);
+  std::ifstream listed(ids);
+  DWORD tool = 0;
+  DWORD started = 0;
+  ASSERT_TRUE(listed >> tool >> started);
+  EXPECT_TRUE(golden::testing::process_is_gone(tool)) << "process " << tool;
+  EXPECT_TRUE(golden::testing::process_is_gone(started)) << "process " << started;
+}
+
 }  // namespace
 }  // namespace e2e
