@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/suites.hpp"
 #include "tests/platform/paths.hpp"
@@ -90,6 +91,51 @@ TEST(GoldenConsole, ASuiteEndedFromOutsideEndsTheToolItRuns) {
   ASSERT_TRUE(listed >> tool >> started);
   EXPECT_TRUE(golden::testing::process_is_gone(tool)) << "process " << tool;
   EXPECT_TRUE(golden::testing::process_is_gone(started)) << "process " << started;
+}
+
+// The names in the directory, through the system's own search: the C++
+// library's directory iteration under mingw-w64 cannot go past MAX_PATH
+// characters.
+std::vector<std::wstring> names_in(const std::filesystem::path& directory) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileExW((directory.native() + L"\\*").c_str(), FindExInfoBasic,
+                                           &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "cannot list " << directory << ": error " << ::GetLastError();
+    return names;
+  }
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return names;
+}
+
+TEST(GoldenConsole, HomesUnderATemporaryDirectoryPastMaxPath) {
+  // Bazel's TEST_TMPDIR values run long: the homes and the tool's state in
+  // them pass the 260 characters of a Windows path.
+  const TemporaryDirectory directory;
+  std::filesystem::path tmp = directory.path();
+  while (tmp.native().size() <= 270) tmp /= std::wstring(50, L't');
+  std::filesystem::create_directories(tmp);
+  const ProgramResult result =
+      run_suite(Suite::Golden, {}, {{"TEST_TMPDIR", golden::platform::utf8_text(tmp)}},
+                OutputWiring::Separate, [](int pid) {
+                  // A suite that hangs fails the test instead of holding it.
+                  const HANDLE suite = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
+                                                     static_cast<DWORD>(pid));
+                  if (suite == nullptr) return;  // it has ended
+                  if (::WaitForSingleObject(suite, 120000) == WAIT_TIMEOUT) {
+                    ADD_FAILURE() << "the suite was still running after two minutes";
+                    (void)::TerminateProcess(suite, 1);
+                  }
+                  ::CloseHandle(suite);
+                });
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out.find("test result: ok. 9 passed;"), std::string::npos) << result.out;
+  EXPECT_EQ(names_in(tmp), std::vector<std::wstring>()) << "homes left behind";
 }
 
 }  // namespace
