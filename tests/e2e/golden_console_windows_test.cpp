@@ -93,6 +93,39 @@ TEST(GoldenConsole, ASuiteEndedFromOutsideEndsTheToolItRuns) {
   EXPECT_TRUE(golden::testing::process_is_gone(started)) << "process " << started;
 }
 
+// The program's manifest, as Windows reads it when it starts the program.
+std::string manifest_of(const std::string& program) {
+  std::wstring path(program.begin(), program.end());
+  const HMODULE image = ::LoadLibraryExW(path.c_str(), nullptr,
+                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (image == nullptr) return "cannot load " + program;
+  std::string text;
+  // 1 is CREATEPROCESS_MANIFEST_RESOURCE_ID, 24 is RT_MANIFEST.
+  if (const HRSRC found = ::FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
+    if (const HGLOBAL loaded = ::LoadResource(image, found)) {
+      text.assign(static_cast<const char*>(::LockResource(loaded)), ::SizeofResource(image, found));
+    }
+  }
+  ::FreeLibrary(image);
+  return text;
+}
+
+TEST(GoldenConsole, ProgramsTakeUtf8AndLongPaths) {
+  for (const std::string program : {GOLDEN_VESK_PATH, SAMPLE_SUITE_PATH, PROBE}) {
+    const std::string manifest = manifest_of(program);
+    EXPECT_NE(manifest.find("<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/"
+                            "WindowsSettings\">UTF-8</activeCodePage>"),
+              std::string::npos)
+        << program << ":\n"
+        << manifest;
+    EXPECT_NE(manifest.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                            "WindowsSettings\">true</longPathAware>"),
+              std::string::npos)
+        << program << ":\n"
+        << manifest;
+  }
+}
+
 // The names in the directory, through the system's own search: the C++
 // library's directory iteration under mingw-w64 cannot go past MAX_PATH
 // characters.
