@@ -46,3 +46,21 @@ cmake_language(DEFER CALL golden_vesk_manifest_link_depends "${CMAKE_CURRENT_SOU
 if(CMAKE_CROSSCOMPILING)
   set(GOLDEN_VESK_HOST_DRIVE "Z:")
 endif()
+
+# A test of the console's text attributes: the tests of `target` that
+# `filter` selects, which gtest_discover_tests must leave out. Wine keeps
+# text attributes only in a console that it makes for a pseudo-terminal, so
+# a cross build starts the program under script(1), which gives it one as its
+# standard output; a native build starts it in the console it has.
+function(golden_vesk_add_console_test name target filter)
+  if(CMAKE_CROSSCOMPILING)
+    find_program(GOLDEN_VESK_SCRIPT script REQUIRED)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+    add_test(NAME ${name}
+      COMMAND "${GOLDEN_VESK_SCRIPT}" --quiet --return --command
+        "${emulator} '$<TARGET_FILE:${target}>' --gtest_color=no '--gtest_filter=${filter}'"
+        /dev/null)
+  else()
+    add_test(NAME ${name} COMMAND ${target} "--gtest_filter=${filter}")
+  endif()
+endfunction()

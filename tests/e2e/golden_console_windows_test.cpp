@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/e2e/suites.hpp"
@@ -169,6 +170,104 @@ TEST(GoldenConsole, HomesUnderATemporaryDirectoryPastMaxPath) {
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_NE(result.out.find("test result: ok. 9 passed;"), std::string::npos) << result.out;
   EXPECT_EQ(names_in(tmp), std::vector<std::wstring>()) << "homes left behind";
+}
+
+// Points the standard output and error handles at `handle` for the object's
+// lifetime: what a program started with OutputWiring::Inherited then gets.
+class StandardOutputsAs {
+ public:
+  explicit StandardOutputsAs(HANDLE handle)
+      : out_(::GetStdHandle(STD_OUTPUT_HANDLE)), err_(::GetStdHandle(STD_ERROR_HANDLE)) {
+    ::SetStdHandle(STD_OUTPUT_HANDLE, handle);
+    ::SetStdHandle(STD_ERROR_HANDLE, handle);
+  }
+  ~StandardOutputsAs() {
+    ::SetStdHandle(STD_OUTPUT_HANDLE, out_);
+    ::SetStdHandle(STD_ERROR_HANDLE, err_);
+  }
+  StandardOutputsAs(const StandardOutputsAs&) = delete;
+  StandardOutputsAs& operator=(const StandardOutputsAs&) = delete;
+
+ private:
+  HANDLE out_;
+  HANDLE err_;
+};
+
+// One row of a console's screen buffer: its characters, without the blanks
+// after the last one written, and their attributes.
+struct ConsoleRow {
+  std::wstring text;
+  std::vector<WORD> attributes;
+};
+
+// The rows down to the cursor's.
+std::vector<ConsoleRow> rows_of(HANDLE buffer) {
+  std::vector<ConsoleRow> rows;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(buffer, &info)) {
+    ADD_FAILURE() << "GetConsoleScreenBufferInfo: error " << ::GetLastError();
+    return rows;
+  }
+  const DWORD width = static_cast<DWORD>(info.dwSize.X);
+  for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+    ConsoleRow row{std::wstring(width, L' '), std::vector<WORD>(width)};
+    DWORD read = 0;
+    ::ReadConsoleOutputCharacterW(buffer, row.text.data(), width, COORD{0, y}, &read);
+    ::ReadConsoleOutputAttribute(buffer, row.attributes.data(), width, COORD{0, y}, &read);
+    row.text.resize(row.text.find_last_not_of(L' ') + 1);
+    row.attributes.resize(row.text.size());
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// Where the row shows a result word "ok" that a coloured report colours: in
+// a passing test's line and in the summary.
+std::size_t result_word_at(std::wstring_view row) {
+  if (row.starts_with(L"test result: ok.")) return 13;
+  const std::size_t dots = row.find(L" ... ok");
+  return row.starts_with(L"test ") && dots != std::wstring_view::npos ? dots + 5
+                                                                      : std::wstring_view::npos;
+}
+
+// Needs a console that keeps text attributes: ctest runs it apart, under
+// script(1) on Wine, as the runner's ConsoleAttributes tests.
+constexpr const char* kNeedsAConsole =
+    ": no console that keeps text attributes (under Wine, run the test with standard output a "
+    "pseudo-terminal, as `script -qec \"wine e2e_tests.exe ...\" /dev/null` does)";
+
+TEST(ConsoleAttributes, ThePassingRunsResultWordsAreGreenOnTheConsole) {
+  (void)::AllocConsole();  // fails, harmlessly, where there is one
+  const WORD plain = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE | BACKGROUND_BLUE;
+  const WORD green = BACKGROUND_BLUE | FOREGROUND_GREEN;
+  for (const char* color : {"auto", "never"}) {
+    SCOPED_TRACE(color);
+    // A screen buffer of its own, which holds only the suite's output.
+    const HANDLE buffer = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                      CONSOLE_TEXTMODE_BUFFER, nullptr);
+    ASSERT_NE(buffer, INVALID_HANDLE_VALUE) << "error " << ::GetLastError() << kNeedsAConsole;
+    ASSERT_TRUE(::SetConsoleTextAttribute(buffer, plain))
+        << "error " << ::GetLastError() << kNeedsAConsole;
+    ProgramResult result;
+    {
+      const StandardOutputsAs outputs(buffer);
+      result = run_suite(Suite::Golden, {"--color", color}, {}, OutputWiring::Inherited);
+    }
+    EXPECT_EQ(result.exit_code, 0);
+    int words = 0;
+    for (const ConsoleRow& row : rows_of(buffer)) {
+      std::vector<WORD> expected(row.text.size(), plain);
+      if (const std::size_t word = result_word_at(row.text); word != std::wstring::npos) {
+        ++words;
+        if (std::string_view(color) == "auto") expected[word] = expected[word + 1] = green;
+      }
+      EXPECT_EQ(row.attributes, expected) << std::string(row.text.begin(), row.text.end());
+    }
+    // Nine results and the summary.
+    EXPECT_EQ(words, 10);
+    ::CloseHandle(buffer);
+  }
 }
 
 }  // namespace
