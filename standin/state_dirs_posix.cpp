@@ -1,3 +1,4 @@
+// POSIX systems: the C++ library lists and removes the directories.
 #include <filesystem>
 
 #include "standin/state_dirs.hpp"
