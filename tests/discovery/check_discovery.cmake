@@ -53,11 +53,13 @@ function(configure_and_build drop suffix)
   if(NOT build_result EQUAL 0)
     message(FATAL_ERROR "building the discovery suite failed (${build_result}):\n${build_output}")
   endif()
+  set(build_output "${build_output}" PARENT_SCOPE)
 endfunction()
 
-# The suite's names. Not a CMake list: an unmatched "[" would join
+# The suite's registered names. Not a CMake list: an unmatched "[" would join
 # elements.
-set(names_count 14)
+string(JSON replacement GET [=[["\ufffd"]]=] 0)
+set(names_count 15)
 set(name_1 "plain")
 set(name_2 "plain_longer")
 set(name_3 "with space")
@@ -72,6 +74,7 @@ set(name_11 "ünicode")
 set(name_12 "ignored test")
 set(name_13 "fails on purpose")
 set(name_14 "plain dropped later")
+set(name_15 "bad${replacement}")
 # The tests whose names contain "plain", registered a second time.
 set(plain_names 1 2 14)
 # What each test should come to when ctest runs it; the rest pass.
@@ -86,6 +89,7 @@ if(NOT install_result EQUAL 0)
                       "${install_output}")
 endif()
 configure_and_build(OFF "")
+set(first_build_output "${build_output}")
 
 # ctest -N lists every registered name, each as it was written in the suite.
 run(listing "${CTEST_COMMAND}" -N)
@@ -198,6 +202,22 @@ foreach(name IN ITEMS "plain" "with space" "ignored test" "fails on purpose" "pr
   get_property(source_line GLOBAL PROPERTY "source_line:${name}")
   expect("'${name}' has DEF_SOURCE_LINE ${source_line_of_${name}}, not ${source_line}"
     source_line STREQUAL source_line_of_${name})
+endforeach()
+
+# What was left out is named, with the line of its row, in a warning of the
+# listing after the build (wrapped by CMake: the spaces are made one).
+string(REGEX REPLACE "[ \n]+" " " build_text "${first_build_output}")
+set(not_utf8 "its name is not valid UTF-8")
+set(left_out_rows [[bad\xff]] [[bad\xfe]])
+set(left_out_names "bad${replacement}" "bad${replacement}")
+set(left_out_reasons "${not_utf8}" "${not_utf8}")
+foreach(row name reason IN ZIP_LISTS left_out_rows left_out_names left_out_reasons)
+  line_of(line "\"${row}\")")
+  string(FIND "${build_text}"
+    "a test named \"${name}\" (${SUITE_SOURCE_DIR}/suite.cpp:${line}) is not registered: ${reason}"
+    at)
+  expect("the build warns that '${row}' (line ${line}) is left out:\n${first_build_output}"
+    NOT at EQUAL -1)
 endforeach()
 
 # Run one by one (by number, as a name may hold any regex character): each
