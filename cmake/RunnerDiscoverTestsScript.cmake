@@ -259,7 +259,6 @@ endfunction()
 function(_runner_discover_tests_generate params_file)
   include("${params_file}")
   _runner_list_tests(escaped_names escaped_locations)
-  list(LENGTH escaped_names count)
 
   _runner_cmake_argument(command "${RUNNER_DISCOVERY_EXECUTABLE}")
   foreach(word IN LISTS RUNNER_DISCOVERY_EXECUTOR)
@@ -310,26 +309,39 @@ function(_runner_discover_tests_generate params_file)
     endif()
   endforeach()
 
-  set(text "# Written by runner_discover_tests from the listing of\n")
-  string(APPEND text "# ${RUNNER_DISCOVERY_EXECUTABLE}: ${count} tests.\n")
+  set(tests_text "")
+  set(count 0)
   foreach(escaped_name escaped_location IN ZIP_LISTS escaped_names escaped_locations)
     _runner_restore_line(name "${escaped_name}")
+    _runner_restore_line(location "${escaped_location}")
+    string(SUBSTRING "${location}" 1 -1 location)
     set(ctest_name "${RUNNER_DISCOVERY_TEST_PREFIX}${name}${RUNNER_DISCOVERY_TEST_SUFFIX}")
+    # ctest's set_tests_properties takes its first PROPERTIES as the end of
+    # the names, however it is quoted, and no other command of a ctest file
+    # sets a test's properties: a test of that name would run without any,
+    # its working directory and the check for a vanished test included.
+    if(ctest_name STREQUAL "PROPERTIES")
+      _runner_warn_unregistered("${name}" "${location}"
+        "ctest cannot give a test named PROPERTIES its properties (a TEST_PREFIX or "
+        "TEST_SUFFIX gives it another name).")
+      continue()
+    endif()
     _runner_cmake_argument(ctest_name_argument "${ctest_name}")
     _runner_cmake_argument(name_argument "${name}")
     # The test's own properties come first, so that the call's PROPERTIES
     # may still replace them.
-    _runner_restore_line(location "${escaped_location}")
-    string(SUBSTRING "${location}" 1 -1 location)
     set(own_properties "")
     if(NOT location STREQUAL "")
       _runner_cmake_argument(location "${location}")
       set(own_properties "DEF_SOURCE_LINE ${location} ")
     endif()
-    string(APPEND text
+    string(APPEND tests_text
       "add_test(${ctest_name_argument} ${command} ${name_argument})\n"
       "set_tests_properties(${ctest_name_argument} PROPERTIES ${own_properties}${properties})\n")
+    math(EXPR count "${count} + 1")
   endforeach()
+  set(text "# Written by runner_discover_tests from the listing of\n")
+  string(APPEND text "# ${RUNNER_DISCOVERY_EXECUTABLE}: ${count} tests.\n${tests_text}")
 
   # Written aside and then renamed, so that ctest never reads half a file.
   file(WRITE "${RUNNER_DISCOVERY_TESTS_FILE}.new" "${text}")

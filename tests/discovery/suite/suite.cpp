@@ -1,5 +1,5 @@
 // A small suite whose test names are hard on CMake and ctest: spaces, ";",
-// brackets, quotes, a leading dash, bytes that are not UTF-8. The
+// brackets, quotes, a leading dash, keywords, bytes that are not UTF-8. The
 // discovery check registers it with runner_discover_tests and drives ctest
 // over it.
 #include <string>
@@ -36,6 +36,10 @@ int main(int argc, char** argv) {
       entry("-leading dash"),
       entry(R"(quote"back\slash$dollar${brace})"),
       entry("\xc3\xbcnicode"),
+      // Keywords of the commands a ctest file calls.
+      entry("PROPERTIES"),
+      entry("NAME"),
+      entry("COMMAND"),
       // U+FFFD of its own, and two names that the JSON listing shows the same
       // way: their last bytes are not UTF-8.
       entry("bad\xef\xbf\xbd"),
