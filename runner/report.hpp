@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "runner/outcome.hpp"
+#include "runner/platform/color.hpp"
 #include "runner/run_kind.hpp"
 #include "runner/runner.hpp"
 
 namespace runner {
 
-enum class Color { Red, Green, Yellow, Cyan };
+// The reports colour words in the colours that the console can show.
+using platform::Color;
 
 // Where a report writes: every piece is written whole and flushed before the
 // call returns; a failure comes back as an I/O error.

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "runner/io_error.hpp"
 #include "runner/platform/files.hpp"
+#include "runner/platform/os_error.hpp"
 #include "runner/platform/write_all_posix.hpp"
 
 namespace runner::platform {
