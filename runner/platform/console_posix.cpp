@@ -1,3 +1,4 @@
+// The console seam on POSIX systems: the writes and the terminal test; the lock is in console.cpp.
 #include <unistd.h>
 
 #include "runner/platform/console.hpp"

@@ -1,3 +1,4 @@
+// The console seam on Windows: only the writes and the console test; the lock is in console.cpp.
 #include <windows.h>
 
 #include "runner/platform/console.hpp"

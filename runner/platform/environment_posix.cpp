@@ -1,4 +1,4 @@
-// The environment of POSIX systems: variables are bytes.
+// The environment seam on POSIX systems, where variables are bytes: only reading and setting them.
 #include <stdlib.h>
 
 #include "runner/platform/environment.hpp"

@@ -1,4 +1,4 @@
-// The environment of Windows: variables are UTF-16 text, or nearly so.
+// The environment seam on Windows: only reading and setting variables, UTF-16 text or nearly so.
 #include <windows.h>
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// The error seam on POSIX systems: errno, its texts and the kinds of its own values only.
 #include <cerrno>
 
 #include "runner/platform/os_error.hpp"

@@ -1,3 +1,4 @@
+// The error seam on Windows: Win32 codes, their texts and kinds; errno's table is in os_error.cpp.
 #include <windows.h>
 
 #include <string>

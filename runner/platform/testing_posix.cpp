@@ -1,3 +1,4 @@
+// What the runner's tests see of POSIX systems: only the system calls those tests need.
 #include <pthread.h>
 #include <stdlib.h>
 

@@ -1,3 +1,4 @@
+// What the runner's tests see of Windows: only the system calls those tests need.
 #include <windows.h>
 
 #include <cstdlib>

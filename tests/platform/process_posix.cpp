@@ -1,3 +1,4 @@
+// The process seam on POSIX systems: starting, draining and ending a child; process.cpp lists it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

@@ -1,3 +1,4 @@
+// The process seam on Windows: starting, draining and ending a child; process.cpp lists it.
 #include <windows.h>
 
 #include <cstring>
