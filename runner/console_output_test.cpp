@@ -110,7 +110,9 @@ class SampleReport final : public ReportSink {
 };
 
 OwnedReport sample_report(bool use_color) {
-  return make_console_report(use_color,
+  RunSettings settings;
+  settings.color = use_color ? ColorMode::Always : ColorMode::Never;
+  return make_console_report(settings,
                              [](Output& out) { return std::make_unique<SampleReport>(out); });
 }
 
@@ -162,6 +164,19 @@ TEST(ConsoleOutput, WriteErrorsComeBack) {
     EXPECT_EQ(error, std::error_code(ENOSPC, std::system_category())) << term;
   }
   ::close(full);
+}
+
+TEST(UseColor, FollowsTheModeAndCapture) {
+  RunSettings settings;
+  settings.color = ColorMode::Always;
+  settings.no_capture = true;
+  EXPECT_TRUE(use_color(settings));
+  settings.color = ColorMode::Never;
+  settings.no_capture = false;
+  EXPECT_FALSE(use_color(settings));
+  settings.color = ColorMode::Auto;
+  settings.no_capture = true;
+  EXPECT_FALSE(use_color(settings));
 }
 
 }  // namespace

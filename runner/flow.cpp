@@ -56,12 +56,12 @@ OwnedReport make_run_report(const RunSettings& settings, std::size_t width,
   const bool show_output = settings.show_output;
   switch (settings.format) {
     case ReportFormat::Pretty:
-      return make_console_report(use_color(settings), [&](Output& output) {
+      return make_console_report(settings, [&](Output& output) {
         return make_pretty_report(
             output, PrettyConfig{width, multithreaded, settings.time_settings, show_output});
       });
     case ReportFormat::Terse:
-      return make_console_report(use_color(settings), [&](Output& output) {
+      return make_console_report(settings, [&](Output& output) {
         return make_terse_report(output, TerseConfig{width, multithreaded, show_output});
       });
     // The machine formats never colour: they write plain bytes.

@@ -674,21 +674,5 @@ TEST(ProcessSettingsHost, CountsAValueThatIsNotTextAsAbsent) {
   EXPECT_TRUE(std::holds_alternative<RunSettings>(text)) << describe(text);
 }
 
-// ---------------------------------------------------------------------------
-// The colour rule.
-
-TEST(UseColor, FollowsTheModeAndCapture) {
-  RunSettings settings;
-  settings.color = ColorMode::Always;
-  settings.no_capture = true;
-  EXPECT_TRUE(use_color(settings));
-  settings.color = ColorMode::Never;
-  settings.no_capture = false;
-  EXPECT_FALSE(use_color(settings));
-  settings.color = ColorMode::Auto;
-  settings.no_capture = true;
-  EXPECT_FALSE(use_color(settings));
-}
-
 }  // namespace
 }  // namespace runner

@@ -118,8 +118,10 @@ TEST(WindowsConsole, ColourToAPipePutsNoBytesInTheOutputWhateverTerm) {
     CapturePipe pipe;
     {
       const StdoutHandleAs out(pipe.write_end());
+      RunSettings settings;
+      settings.color = ColorMode::Always;
       const OwnedReport report = make_console_report(
-          true, [](Output& output) { return std::make_unique<SampleReport>(output); });
+          settings, [](Output& output) { return std::make_unique<SampleReport>(output); });
       EXPECT_FALSE(report.sink->on_run_start(1, std::nullopt));
     }
     EXPECT_EQ(pipe.take(), "wwww\n") << term;
