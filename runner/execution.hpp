@@ -114,22 +114,6 @@ void join_case(std::optional<CaseHandle> handle, FinishedCase& finished);
 // thread itself failed after handing its completion over.
 CaseOutcome after_thread_end(CaseOutcome outcome, bool thread_failed);
 
-// How a test function ended.
-struct TestEnding {
-  enum class Kind { Returned, FailedWithText, FailedWithOtherValue };
-  Kind kind = Kind::Returned;
-  // FailedWithText: the failure's text; a thrown one is kept only for a
-  // should-panic test that expects a text, its only reader.
-  // FailedWithOtherValue: the name of the thrown value's type.
-  std::string payload;
-};
-
-// The outcome by the test's should-panic expectation, then by its time when
-// limits are enforced.
-CaseOutcome judge_outcome(const TestCaseInfo& info, const TestEnding& ending,
-                          const std::optional<TimeSettings>& time_settings,
-                          std::optional<std::chrono::nanoseconds> exec_time);
-
 // The name failure reports give the calling thread: the test's name on a
 // worker, "main" on the process's initial thread, "<unnamed>" elsewhere.
 std::string_view current_thread_name();
