@@ -304,8 +304,12 @@ void stop_for_spawn_error(std::error_code error) {
   fatal_stop("failed to spawn thread to run test: " + os_error_text(error));
 }
 
+CaseSettings case_settings(const RunSettings& settings) {
+  return {settings.bench_mode, settings.no_capture, settings.time_settings};
+}
+
 std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool force_ignore,
-                                   const RunSettings& settings,
+                                   const CaseSettings& settings,
                                    const std::shared_ptr<CompletionQueue>& queue) {
   auto node = std::make_unique<CompletionQueue::Node>();
   node->finished.id = id;

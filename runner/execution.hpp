@@ -72,6 +72,15 @@ class CompletionQueue {
   Node* tail_ = nullptr;
 };
 
+// The settings that running one test reads.
+struct CaseSettings {
+  bool bench_mode = false;
+  bool no_capture = false;
+  std::optional<TimeSettings> time_settings;
+};
+
+CaseSettings case_settings(const RunSettings& settings);
+
 struct WorkerState;
 
 // A test running on a worker thread of its own. Dropping a handle that was
@@ -83,7 +92,8 @@ class CaseHandle {
   ~CaseHandle();
 
  private:
-  friend std::optional<CaseHandle> run_case(const TestEntry&, std::size_t, bool, const RunSettings&,
+  friend std::optional<CaseHandle> run_case(const TestEntry&, std::size_t, bool,
+                                            const CaseSettings&,
                                             const std::shared_ptr<CompletionQueue>&);
   friend void join_case(std::optional<CaseHandle>, FinishedCase&);
 
@@ -99,7 +109,7 @@ class CaseHandle {
 // that the system refuses a thread for ("would block") runs on the calling
 // thread, also without a handle; any other refusal ends the process.
 std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool force_ignore,
-                                   const RunSettings& settings,
+                                   const CaseSettings& settings,
                                    const std::shared_ptr<CompletionQueue>& queue);
 
 // Ends the process for a worker thread that the system refused for another

@@ -116,7 +116,8 @@ struct Ran {
 
 Ran run_one(const TestEntry& entry, const RunSettings& settings = {}, bool force_ignore = false) {
   const auto queue = std::make_shared<CompletionQueue>();
-  std::optional<CaseHandle> handle = run_case(entry, 7, force_ignore, settings, queue);
+  std::optional<CaseHandle> handle =
+      run_case(entry, 7, force_ignore, case_settings(settings), queue);
   Ran ran;
   ran.had_handle = handle.has_value();
   ran.finished = queue->pop();
@@ -266,7 +267,7 @@ TEST(RunCase, IgnoredTestsFinishAtOnceWithoutAThread) {
   for (const auto& [entry, force] :
        {std::pair{ignored, false}, std::pair{test_entry_of("forced", count_call), true}}) {
     const auto queue = std::make_shared<CompletionQueue>();
-    const std::optional<CaseHandle> handle = run_case(entry, 3, force, timed, queue);
+    const std::optional<CaseHandle> handle = run_case(entry, 3, force, case_settings(timed), queue);
     EXPECT_FALSE(handle.has_value());
     // Already on the queue when run_case returns.
     const std::optional<FinishedCase> finished = queue->pop_until(std::chrono::steady_clock::now());
@@ -418,7 +419,7 @@ TEST(RunCase, AnAbandonedWorkerKeepsTheQueueUntilItHasHandedOver) {
   {
     // Dropped unjoined, as when --fail-fast ends the run early.
     const std::optional<CaseHandle> handle =
-        run_case(test_entry_of("abandoned", wait_for_release), 0, false, RunSettings{}, queue);
+        run_case(test_entry_of("abandoned", wait_for_release), 0, false, CaseSettings{}, queue);
     ASSERT_TRUE(handle.has_value());
   }
   queue.reset();

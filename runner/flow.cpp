@@ -97,6 +97,7 @@ class Run {
         tally_(tally),
         log_(log),
         long_running_(long_running),
+        case_settings_(case_settings(settings)),
         queue_(std::make_shared<CompletionQueue>()),
         by_id_(tally.total, nullptr) {}
 
@@ -120,6 +121,7 @@ class Run {
   RunTally& tally_;
   LogFile* const log_;  // null without --logfile
   const std::chrono::nanoseconds long_running_;
+  const CaseSettings case_settings_;
   std::shared_ptr<CompletionQueue> queue_;
   std::vector<const NumberedEntry*> by_id_;  // indexed by test id
   bool stopped_ = false;
@@ -132,7 +134,7 @@ std::error_code Run::start(const NumberedEntry& test, bool force_ignore,
   const TestEntry& entry = effective_entry(test.entry, adjusted);
   if (std::error_code error = report_.on_test_start(entry.info, test.entry.kind)) return error;
   // run_case keeps nothing of the entry it is given.
-  handle = run_case(entry, test.id, force_ignore, settings_, queue_);
+  handle = run_case(entry, test.id, force_ignore, case_settings_, queue_);
   return {};
 }
 
