@@ -100,6 +100,8 @@ std::optional<FinishedCase> CompletionQueue::pop_until(steady_clock::time_point 
 // that runs it. One allocation per test holds all of it, the capture buffer
 // included.
 struct WorkerState {
+  // The table's own descriptor, which outlives the test.
+  const TestCaseInfo* info = nullptr;
   EntryKind kind = EntryKind::TestFn;
   TestFn test_fn = nullptr;
   BenchFn bench_fn = nullptr;
@@ -248,7 +250,7 @@ void run_test(const std::shared_ptr<WorkerState>& state) {
     const CaptureScope scope(worker.capture ? std::shared_ptr<CaptureBuffer>(state, &worker.output)
                                             : nullptr);
     CallClock clock(worker.time_settings.has_value() && !worker.measure_bench);
-    ending = call_test(worker, finished.info, clock);
+    ending = call_test(worker, *worker.info, clock);
     finished.exec_time = clock.elapsed();
   }
   if (worker.measure_bench) {
@@ -257,10 +259,10 @@ void run_test(const std::shared_ptr<WorkerState>& state) {
                            : CaseOutcome::failed();
   } else {
     finished.outcome =
-        judge_outcome(finished.info, ending, worker.time_settings, finished.exec_time);
+        judge_outcome(*worker.info, ending, worker.time_settings, finished.exec_time);
   }
   finished.output = worker.output.take();
-  // The name lives in the completion, which leaves this thread now.
+  // From here on the thread runs no test: a failure now is not the test's.
   worker_name = nullptr;
   worker.running.reset();
   worker.queue->push(std::move(worker.node));
@@ -269,7 +271,7 @@ void run_test(const std::shared_ptr<WorkerState>& state) {
 void worker_main(void* context) {
   auto* raw = static_cast<WorkerState*>(context);
   const std::shared_ptr<WorkerState> state = std::move(raw->self);
-  worker_name = &state->node->finished.info.name;
+  worker_name = &state->info->name;
   platform::set_current_thread_os_name(*worker_name);
   run_test(state);
   try {
@@ -308,19 +310,19 @@ CaseSettings case_settings(const RunSettings& settings) {
   return {settings.bench_mode, settings.no_capture, settings.time_settings};
 }
 
-std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool force_ignore,
+std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool ignored,
                                    const CaseSettings& settings,
                                    const std::shared_ptr<CompletionQueue>& queue) {
   auto node = std::make_unique<CompletionQueue::Node>();
   node->finished.id = id;
-  node->finished.info = entry.info;
-  if (force_ignore || entry.info.ignore) {
+  if (ignored) {
     node->finished.outcome = CaseOutcome::ignored();
     queue->push(std::move(node));
     return std::nullopt;
   }
 
   auto worker = std::make_shared<WorkerState>();
+  worker->info = &entry.info;
   worker->kind = entry.kind;
   worker->test_fn = entry.test_fn;
   worker->bench_fn = entry.bench_fn;
@@ -331,7 +333,7 @@ std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool 
   worker->node = std::move(node);
   // Marked here, on the run flow's thread, so that a test is known to run
   // from the moment the next one may start.
-  worker->running.emplace(worker->node->finished.info.name);
+  worker->running.emplace(entry.info.name);
   if (worker->measure_bench) {
     run_test(worker);
     return std::nullopt;

@@ -103,12 +103,15 @@ class CaseHandle {
   std::shared_ptr<WorkerState> worker_;
 };
 
-// Starts one test; its completion arrives on `queue`. An ignored test (or
-// one under `force_ignore`) is finished at once, and a benchmark under
-// --bench is measured on the calling thread: neither gives a handle. A test
-// that the system refuses a thread for ("would block") runs on the calling
-// thread, also without a handle; any other refusal ends the process.
-std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool force_ignore,
+// Starts one test; its completion arrives on `queue`. A test that is
+// `ignored` (as the selection decided, or forced) is finished at once: the
+// entry's own ignore flag is not read. A benchmark under --bench is measured
+// on the calling thread. Neither gives a handle. A test that the system
+// refuses a thread for ("would block") runs on the calling thread, also
+// without a handle; any other refusal ends the process. The entry must
+// outlive the test's thread, which a run cut short leaves running: the
+// suite's table, which lives until the process ends, does.
+std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool ignored,
                                    const CaseSettings& settings,
                                    const std::shared_ptr<CompletionQueue>& queue);
 

@@ -114,10 +114,9 @@ struct Ran {
   bool had_handle = false;
 };
 
-Ran run_one(const TestEntry& entry, const RunSettings& settings = {}, bool force_ignore = false) {
+Ran run_one(const TestEntry& entry, const RunSettings& settings = {}) {
   const auto queue = std::make_shared<CompletionQueue>();
-  std::optional<CaseHandle> handle =
-      run_case(entry, 7, force_ignore, case_settings(settings), queue);
+  std::optional<CaseHandle> handle = run_case(entry, 7, false, case_settings(settings), queue);
   Ran ran;
   ran.had_handle = handle.has_value();
   ran.finished = queue->pop();
@@ -167,7 +166,6 @@ TEST(RunCase, CapturesPrintingAndTheFailureReport) {
   const Ran ran = run_one(test_entry_of("capture_on_test", print_then_fail));
   EXPECT_TRUE(ran.had_handle);
   EXPECT_EQ(ran.finished.id, 7u);
-  EXPECT_EQ(ran.finished.info.name, "capture_on_test");
   EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed);
   EXPECT_EQ(ran.finished.exec_time, std::nullopt);
   EXPECT_EQ(without_note(ran.finished.output),
@@ -264,10 +262,10 @@ TEST(RunCase, IgnoredTestsFinishAtOnceWithoutAThread) {
   RunSettings timed;
   timed.time_settings = enforced_limits(false);
   calls = 0;
-  for (const auto& [entry, force] :
-       {std::pair{ignored, false}, std::pair{test_entry_of("forced", count_call), true}}) {
+  // Ignored as the selection decided, and forced whatever the row says.
+  for (const TestEntry& entry : {ignored, test_entry_of("forced", count_call)}) {
     const auto queue = std::make_shared<CompletionQueue>();
-    const std::optional<CaseHandle> handle = run_case(entry, 3, force, case_settings(timed), queue);
+    const std::optional<CaseHandle> handle = run_case(entry, 3, true, case_settings(timed), queue);
     EXPECT_FALSE(handle.has_value());
     // Already on the queue when run_case returns.
     const std::optional<FinishedCase> finished = queue->pop_until(std::chrono::steady_clock::now());
@@ -278,6 +276,10 @@ TEST(RunCase, IgnoredTestsFinishAtOnceWithoutAThread) {
     EXPECT_EQ(finished->id, 3u);
   }
   EXPECT_EQ(calls, 0);
+  // The decision alone counts: a row marked ignored runs when the ignored
+  // mode includes it.
+  EXPECT_EQ(run_one(ignored, timed).finished.outcome.kind, OutcomeKind::Ok);
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(RunCase, MeasuresTimeOnlyWithTimeSettings) {
@@ -417,9 +419,10 @@ TEST(RunCase, AnAbandonedWorkerKeepsTheQueueUntilItHasHandedOver) {
   auto queue = std::make_shared<CompletionQueue>();
   const std::weak_ptr<CompletionQueue> watch = queue;
   {
-    // Dropped unjoined, as when --fail-fast ends the run early.
-    const std::optional<CaseHandle> handle =
-        run_case(test_entry_of("abandoned", wait_for_release), 0, false, CaseSettings{}, queue);
+    // Dropped unjoined, as when --fail-fast ends the run early. The entry
+    // outlives the worker, as a suite's table does.
+    static const TestEntry abandoned = test_entry_of("abandoned", wait_for_release);
+    const std::optional<CaseHandle> handle = run_case(abandoned, 0, false, CaseSettings{}, queue);
     ASSERT_TRUE(handle.has_value());
   }
   queue.reset();

@@ -38,9 +38,11 @@ struct CaseOutcome {
   }
 };
 
+// What a worker hands back for one test. The id tells the run flow which
+// test it was: the flow has the test's descriptor, so no copy of it travels
+// with each completion.
 struct FinishedCase {
   std::size_t id = 0;
-  TestCaseInfo info;
   CaseOutcome outcome;
   std::optional<std::chrono::nanoseconds> exec_time;
   std::string output;
