@@ -238,7 +238,8 @@ class CompletionGuard {
   WorkerState& worker_;
 };
 
-// Steps 4 to 10 of a test's run, on whichever thread runs it.
+// Runs the test with its printing captured and its time measured, judges
+// how it ended, and hands the completion over: on whichever thread runs it.
 void run_test(const std::shared_ptr<WorkerState>& state) {
   WorkerState& worker = *state;
   const CompletionGuard guard(worker);
