@@ -41,7 +41,9 @@ bool bless_mode(SourceLocation where = SourceLocation::current());
 // standard output in <case>.stdout. An exit-code file that already holds
 // that code, in whatever form the check accepts (" 3 ", "+3"), is left as
 // it stands, as is a standard-output file that holds those bytes. Stop with
-// "Failed to write <path>: <error text>" when the file cannot be written.
+// "Failed to read <path>: <error text>" when a named pipe or a device stands
+// there, and with "Failed to write <path>: <error text>" when the file
+// cannot be written.
 void bless_exit_code(std::int32_t actual, std::string_view case_name,
                      SourceLocation where = SourceLocation::current());
 void bless_stdout(std::string_view actual, std::string_view case_name,

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <random>
 
 #include "runner/io_error.hpp"
@@ -14,8 +13,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using platform::utf8_text;
-
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 std::error_code write_through(const fs::path& file, const char* mode, std::string_view bytes) {
   errno = 0;
@@ -42,18 +39,7 @@ std::string random_hex() {
 }  // namespace
 
 std::error_code read_all(const fs::path& file, std::string& bytes) {
-  errno = 0;
-  FilePtr stream(runner::platform::open_file(utf8_text(file), "rb"), &std::fclose);
-  if (!stream) return runner::last_os_error();
-  // On the heap: scenarios run on worker threads, whose stacks may be small.
-  constexpr std::size_t kChunk = 16 * 1024;
-  const std::unique_ptr<char[]> buffer(new char[kChunk]);
-  std::size_t count = 0;
-  while ((count = std::fread(buffer.get(), 1, kChunk, stream.get())) > 0) {
-    bytes.append(buffer.get(), count);
-  }
-  if (std::ferror(stream.get())) return runner::last_os_error();
-  return {};
+  return runner::platform::read_file(utf8_text(file), bytes);
 }
 
 std::error_code write_all(const fs::path& file, std::string_view bytes) {

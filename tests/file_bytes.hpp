@@ -10,7 +10,10 @@
 
 namespace golden {
 
-// Appends the file's bytes to `bytes`.
+// Appends the bytes of the regular file (links followed) to `bytes`.
+// Anything else, a named pipe or a device say, is refused without being
+// opened in a way that waits: runner::platform::is_not_a_regular_file
+// tells that error.
 std::error_code read_all(const std::filesystem::path& file, std::string& bytes);
 
 // Creates the file, or replaces what it holds, with the bytes.

@@ -1,6 +1,11 @@
 // The nine scenarios run against a sandbox project directory that each test
 // fills with golden files and a fake tool at the default tool path; and the
 // registration table checked against the scenarios' source.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +14,8 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <set>
@@ -869,6 +876,88 @@ TEST_F(ScenarioTest, BlessAndDiffModesThroughTheBuiltSuite) {
       const SuiteRun plain = run_sandbox_suite(c.arguments, {});
       EXPECT_EQ(plain.status, 0) << plain.output;
     }
+  }
+}
+
+// --- golden files that are no regular files --------------------------------
+
+// Runs the scenario on a thread of its own, so that one that waits fails
+// the test instead of hanging it: each open that waits on a named pipe at
+// `golden` is then released by opening it for both reading and writing.
+std::optional<Stop> run_scenario_without_hanging(std::string_view name, const fs::path& golden) {
+  auto running = std::async(std::launch::async, [name] {
+    const runner::TestEntry& entry = entry_named(name);
+    return test_support::stop_of([&] { (void)entry.test_fn(); });
+  });
+  if (running.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+    ADD_FAILURE() << "the scenario waits";
+    do {
+      const int releaser = ::open(golden.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      if (releaser >= 0) ::close(releaser);
+    } while (running.wait_for(std::chrono::milliseconds(100)) == std::future_status::timeout);
+  }
+  return running.get();
+}
+
+enum class OddGolden { NamedPipe, NullDevice, LinkOutside };
+
+struct OddGoldenCase {
+  std::string what;
+  std::string file;  // in the golden directory
+  OddGolden entry;
+  bool bless;
+  std::string error;  // after "Failed to read <path>: "; "" when the scenario passes
+};
+
+const OddGoldenCase kOddGoldenCases[] = {
+    {"a named pipe, compared", "stop_all.exitcode", OddGolden::NamedPipe, false,
+     "a named pipe, not a regular file"},
+    {"a named pipe, blessed", "stop_all.exitcode", OddGolden::NamedPipe, true,
+     "a named pipe, not a regular file"},
+    {"a device that reads as empty, compared", "list_empty.stdout", OddGolden::NullDevice, false,
+     "a device, not a regular file"},
+    {"a device, blessed", "list_empty.stdout", OddGolden::NullDevice, true,
+     "a device, not a regular file"},
+    {"a link to a file outside, blessed: the link is replaced, its target never written",
+     "stop_all.exitcode", OddGolden::LinkOutside, true, ""},
+};
+
+TEST_F(ScenarioTest, GoldenFilesThatAreNoRegularFilesFailToReadAndStayAsTheyAre) {
+  const fs::path outside = scratch_.path() / "outside";
+  for (const OddGoldenCase& c : kOddGoldenCases) {
+    SCOPED_TRACE(c.what);
+    reset_sandbox();
+    fake_tool();
+    write_file(outside, "99\n");
+    const fs::path golden = golden_dir() / c.file;
+    fs::remove(golden);
+    bool made = true;
+    switch (c.entry) {
+      case OddGolden::NamedPipe: made = ::mkfifo(golden.c_str(), 0600) == 0; break;
+      case OddGolden::NullDevice:
+        made = ::mknod(golden.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+        break;
+      case OddGolden::LinkOutside: fs::create_symlink(outside, golden); break;
+    }
+    if (!made) {
+      std::cout << "skipped (cannot make the entry here): " << c.what << "\n";
+      continue;
+    }
+    const fs::file_status before = fs::symlink_status(golden);
+    std::optional<ScopedEnv> bless;
+    if (c.bless) bless.emplace("GOLDEN_VESK_BLESS", "1");
+    const std::string scenario = "golden_" + c.file.substr(0, c.file.find('.'));
+    const std::optional<Stop> stop = run_scenario_without_hanging(scenario, golden);
+    if (c.error.empty()) {
+      EXPECT_FALSE(stop) << stop->message;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(golden)));
+      EXPECT_EQ(read_file(golden), "9\n");
+    } else {
+      ASSERT_TRUE(stop);
+      EXPECT_EQ(stop->message, "Failed to read " + golden.string() + ": " + c.error);
+      EXPECT_EQ(fs::symlink_status(golden).type(), before.type());
+    }
+    EXPECT_EQ(read_file(outside), "99\n");
   }
 }
 

@@ -1,13 +1,57 @@
+// The files seam on POSIX systems.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "runner/io_error.hpp"
 #include "runner/platform/files.hpp"
 #include "runner/platform/write_all_posix.hpp"
 
 namespace runner::platform {
+namespace {
+
+// Closes the descriptor when the scope ends; a failing close of a file
+// written to is checked by its writer before that.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) (void)::close(fd_);
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes it now: the error of a write that close reports.
+  std::error_code close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return last_os_error();
+    return {};
+  }
+
+ private:
+  int fd_;
+};
+
+NotRegular kind_of(mode_t mode) {
+  if (S_ISFIFO(mode)) return NotRegular::NamedPipe;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return NotRegular::Device;
+  if (S_ISSOCK(mode)) return NotRegular::Socket;
+  return NotRegular::Other;
+}
+
+// Why a file of this mode is not read: the system's own error for a
+// directory, one of ours for the rest.
+std::error_code not_read(mode_t mode) {
+  if (S_ISDIR(mode)) return {EISDIR, std::system_category()};
+  return not_a_regular_file(kind_of(mode));
+}
+
+}  // namespace
 
 std::error_code write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -37,6 +81,30 @@ void reserve_standard_descriptors() {
       // Not the lowest free number after all; nothing better can be done.
       (void)::close(placeholder);
     }
+  }
+}
+
+std::error_code read_file(const std::string& path, std::string& bytes) {
+  // Looked at before it is opened: opening a named pipe waits for a writer,
+  // and opening some devices acts on them.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return last_os_error();
+  if (!S_ISREG(status.st_mode)) return not_read(status.st_mode);
+  // Without waiting, and looked at again, should another file have taken
+  // the name in between.
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!file.valid()) return last_os_error();
+  if (::fstat(file.get(), &status) != 0) return last_os_error();
+  if (!S_ISREG(status.st_mode)) return not_read(status.st_mode);
+  // On the heap: scenarios run on worker threads, whose stacks may be small.
+  constexpr std::size_t kChunk = 64 * 1024;
+  const std::unique_ptr<char[]> buffer(new char[kChunk]);
+  for (;;) {
+    const ssize_t count = ::read(file.get(), buffer.get(), kChunk);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return last_os_error();
+    if (count == 0) return {};
+    bytes.append(buffer.get(), static_cast<std::size_t>(count));
   }
 }
 

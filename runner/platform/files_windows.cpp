@@ -1,6 +1,8 @@
+// The files seam on Windows.
 #include <windows.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "runner/platform/files.hpp"
@@ -9,6 +11,43 @@
 #include "runner/platform/write_all_windows.hpp"
 
 namespace runner::platform {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Closes the handle when the scope ends; a failing close of a file written
+// to is checked by its writer before that.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (valid()) (void)::CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // Closes it now: the error of a write that closing reports.
+  std::error_code close() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(handle)) return last_os_error();
+    return {};
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// What a handle's file is when it is not on a disk: a device (the null
+// device, the console) or a pipe.
+NotRegular kind_of_type(DWORD type) {
+  if (type == FILE_TYPE_CHAR) return NotRegular::Device;
+  if (type == FILE_TYPE_PIPE) return NotRegular::NamedPipe;
+  return NotRegular::Other;
+}
+
+}  // namespace
 
 std::error_code write_all(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -39,6 +78,27 @@ std::FILE* open_file(const std::string& path, const char* mode) {
 // through a descriptor number, so a file opened while one of them is closed
 // cannot take its place.
 void reserve_standard_descriptors() {}
+
+std::error_code read_file(const std::string& path, std::string& bytes) {
+  std::wstring wide_path;
+  if (!to_wide(path, wide_path)) return last_os_error();
+  Handle file(::CreateFileW(wide_path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  // A directory cannot be opened this way: the system's error says so.
+  if (!file.valid()) return last_os_error();
+  // Opening a device or a pipe does not wait; reading it might.
+  const DWORD type = ::GetFileType(file.get());
+  if (type != FILE_TYPE_DISK) return not_a_regular_file(kind_of_type(type));
+  // On the heap: scenarios run on worker threads, whose stacks may be small.
+  constexpr DWORD kChunk = 64 * 1024;
+  const std::unique_ptr<char[]> buffer(new char[kChunk]);
+  for (;;) {
+    DWORD count = 0;
+    if (!::ReadFile(file.get(), buffer.get(), kChunk, &count, nullptr)) return last_os_error();
+    if (count == 0) return {};
+    bytes.append(buffer.get(), count);
+  }
+}
 
 std::error_code replace_file(const std::string& path, std::string_view bytes) {
   // The process id keeps two processes writing the same file apart; a file
