@@ -449,9 +449,9 @@ void run_test_table(std::span<const TestEntry> table, int argc, char** argv) {
     return;
   }
 
-  if (std::optional<ProtocolError> error = begin_protocol_run(protocol)) {
-    exit_with_error(error->text);
-  }
+  auto begun = begin_protocol_run(protocol);
+  if (const auto* error = std::get_if<ProtocolError>(&begun)) exit_with_error(error->text);
+  const ProtocolMarks& marks = std::get<ProtocolMarks>(begun);
   std::optional<std::string> junit_document;
   if (protocol.xml_output_file) junit_document.emplace();
   if (!settings.no_capture) install_terminate_hook();
@@ -460,8 +460,8 @@ void run_test_table(std::span<const TestEntry> table, int argc, char** argv) {
   remove_terminate_hook();
   // An I/O error leaves the document unfinished: no file is better than half
   // a document.
-  const std::optional<ProtocolError> ended =
-      end_protocol_run(protocol, junit_document && !verdict.error ? &*junit_document : nullptr);
+  const std::optional<ProtocolError> ended = end_protocol_run(
+      protocol, marks, junit_document && !verdict.error ? &*junit_document : nullptr);
   if (ended) write_error_line(ended->text);
   if (verdict.error) exit_with_io_error(verdict.error);
   run_end_hooks.call_all();

@@ -93,7 +93,12 @@ bool holds_exit_code(std::string_view bytes, std::int32_t code) {
 void write_blessed(const fs::path& file, std::string_view bytes, SourceLocation where) {
   std::error_code error;
   fs::create_directories(file.parent_path(), error);
-  if (!error) error = replace_atomically(file, bytes);
+  // A golden file that is a link is replaced by the file itself: what the
+  // link points at (perhaps outside the project) is never written.
+  if (!error) {
+    error = runner::platform::write_file(platform::utf8_text(file), bytes,
+                                         runner::platform::LinkHandling::ReplaceLink);
+  }
   if (error) runner::fail(failed_to("Failed to write", file, error), where);
   const std::string name = shown_name(file);
   runner::print_out("bless: wrote " + name + "\n");

@@ -1,4 +1,8 @@
+#include <cstdint>
+#include <random>
+
 #include "runner/platform/files.hpp"
+#include "runner/platform/temporary_files.hpp"
 
 namespace runner::platform {
 namespace {
@@ -11,11 +15,14 @@ class FileErrorCategory : public std::error_category {
       case NotRegular::NamedPipe: return "a named pipe, not a regular file";
       case NotRegular::Device: return "a device, not a regular file";
       case NotRegular::Socket: return "a socket, not a regular file";
-      case NotRegular::Other: break;
+      case NotRegular::Other: return "not a regular file";
     }
-    return "not a regular file";
+    return "another file stands where this run created its own";
   }
 };
+
+// The one value outside NotRegular.
+constexpr int kNotTheCreatedFile = 100;
 
 const FileErrorCategory& file_error_category() {
   static const FileErrorCategory category;
@@ -29,7 +36,21 @@ std::error_code not_a_regular_file(NotRegular what) {
 }
 
 bool is_not_a_regular_file(std::error_code error) {
-  return error.category() == file_error_category();
+  return error.category() == file_error_category() && error.value() != kNotTheCreatedFile;
+}
+
+std::error_code not_the_created_file() { return {kNotTheCreatedFile, file_error_category()}; }
+
+std::string temporary_name(const std::string& path) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  // The system's source of random numbers, 128 bits of it.
+  std::random_device source;
+  std::string name = path + ".tmp-";
+  for (int i = 0; i < 4; ++i) {
+    std::uint32_t bits = source();
+    for (int digit = 0; digit < 8; ++digit, bits >>= 4) name += kHex[bits & 0xF];
+  }
+  return name;
 }
 
 }  // namespace runner::platform

@@ -1,8 +1,11 @@
-// Files the runner and the suite open and read: never inherited by the
-// child processes that tests start, and never on a standard descriptor.
+// Files the runner and the suite open, read and write: never inherited by
+// the child processes that tests start, never on a standard descriptor,
+// and never replacing or removing what is not theirs to replace.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -36,12 +39,52 @@ enum class NotRegular { NamedPipe = 1, Device, Socket, Other };
 std::error_code not_a_regular_file(NotRegular what);
 bool is_not_a_regular_file(std::error_code error);
 
-// Writes `bytes` to a new file beside `path` and renames it over `path`, so
-// that a reader finds the former file or the whole new one, never a part.
-// The new file is removed again when a step fails.
-std::error_code replace_file(const std::string& path, std::string_view bytes);
+// What write_file does with a destination that is a symbolic link (on
+// Windows, any reparse point).
+enum class LinkHandling {
+  // The link stays, and what it points at is written in place.
+  WriteTarget,
+  // The link itself is replaced by a regular file; what it points at is
+  // never written.
+  ReplaceLink,
+};
 
-// Removes the file.
+// Gives the destination `path` the bytes.
+// - A regular file, or a path where nothing stands, gets them through a new
+//   file beside it, created exclusively under an unguessable name
+//   ("<path>.tmp-<32 hex digits>") and renamed over the path once complete:
+//   a reader finds the former file or the whole new one, never a part. The
+//   new file is removed when a step fails.
+// - Anything else (a device such as the null device, a named pipe, a
+//   terminal) is written in place and is never renamed onto or removed; so
+//   is what a link points at under LinkHandling::WriteTarget, a regular
+//   file there being emptied first, as a shell's redirection does. A link
+//   that points nowhere is an error then: nothing is created through it.
+std::error_code write_file(const std::string& path, std::string_view bytes, LinkHandling links);
+
+// Which file a path names, whatever its name: the device and the file's
+// number there (on Windows, the volume's serial number and the file index).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// Creates an empty regular file at `path`, only where nothing stands: not
+// a file, not a link (dangling or not), not a device. Gives the new file's
+// identity, or nullopt when something was there already, which is left as
+// it is.
+std::error_code create_new_file(const std::string& path, std::optional<FileIdentity>& created);
+
+// Removes what stands at `path` when it is the file that create_new_file
+// made (the same identity); fails with a not_the_created_file error, and
+// leaves it alone, when something else stands there now.
+std::error_code remove_created_file(const std::string& path, const FileIdentity& created);
+
+// The error of remove_created_file for a path where another file stands now.
+std::error_code not_the_created_file();
+
+// Removes the file or link.
 std::error_code remove_file(const std::string& path);
 
 }  // namespace runner::platform

@@ -8,6 +8,7 @@
 
 #include "runner/io_error.hpp"
 #include "runner/platform/files.hpp"
+#include "runner/platform/temporary_files.hpp"
 #include "runner/platform/write_all_posix.hpp"
 
 namespace runner::platform {
@@ -49,6 +50,48 @@ NotRegular kind_of(mode_t mode) {
 std::error_code not_read(mode_t mode) {
   if (S_ISDIR(mode)) return {EISDIR, std::system_category()};
   return not_a_regular_file(kind_of(mode));
+}
+
+// Writes every byte and closes the descriptor: the first error.
+std::error_code write_and_close(Descriptor& file, std::string_view bytes) {
+  std::error_code error = write_all(file.get(), bytes);
+  const std::error_code closed = file.close();
+  return error ? error : closed;
+}
+
+// Renames the temporary file over the destination, or removes it when that
+// fails or an earlier step did.
+std::error_code rename_into_place(const std::string& temporary, const std::string& path,
+                                  std::error_code error) {
+  if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = last_os_error();
+  // The temporary file is the one thing left to clean up; a failure to
+  // remove it changes nothing about the error already reported.
+  if (error) (void)::unlink(temporary.c_str());
+  return error;
+}
+
+std::error_code replace_by_rename(const std::string& path, std::string_view bytes) {
+  const std::string temporary = temporary_name(path);
+  // Exclusive, not through a link: a file planted at the name is an error,
+  // never written.
+  Descriptor file(
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!file.valid()) return last_os_error();
+  return rename_into_place(temporary, path, write_and_close(file, bytes));
+}
+
+std::error_code write_in_place(const std::string& path, std::string_view bytes) {
+  // No O_CREAT: nothing is created through a link that points nowhere.
+  // Opening a named pipe waits for its reader, as a shell's redirection
+  // does.
+  Descriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  if (!file.valid()) return last_os_error();
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return last_os_error();
+  // Only a regular file has former bytes to drop; a device or a pipe takes
+  // no truncation.
+  if (S_ISREG(status.st_mode) && ::ftruncate(file.get(), 0) != 0) return last_os_error();
+  return write_and_close(file, bytes);
 }
 
 }  // namespace
@@ -108,20 +151,47 @@ std::error_code read_file(const std::string& path, std::string& bytes) {
   }
 }
 
-std::error_code replace_file(const std::string& path, std::string_view bytes) {
-  // The process id keeps two processes writing the same file apart; a file
-  // of that name left by an earlier process of the same id is overwritten.
-  const std::string temporary = path + ".tmp." + std::to_string(::getpid());
-  const int fd =
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return last_os_error();
-  std::error_code error = write_all(fd, bytes);
-  if (::close(fd) != 0 && !error) error = last_os_error();
-  if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = last_os_error();
-  // The temporary file is the one thing left to clean up; a failure to
-  // remove it changes nothing about the error already reported.
-  if (error) (void)::unlink(temporary.c_str());
-  return error;
+std::error_code write_file(const std::string& path, std::string_view bytes, LinkHandling links) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    if (errno != ENOENT) return last_os_error();
+    return replace_by_rename(path, bytes);
+  }
+  // Between this look and the rename another entry may take the name; only
+  // someone who may write the directory can do that, and could replace the
+  // destination anyway.
+  if (S_ISREG(status.st_mode)) return replace_by_rename(path, bytes);
+  if (S_ISLNK(status.st_mode) && links == LinkHandling::ReplaceLink) {
+    return replace_by_rename(path, bytes);
+  }
+  return write_in_place(path, bytes);
+}
+
+std::error_code create_new_file(const std::string& path, std::optional<FileIdentity>& created) {
+  created.reset();
+  // O_EXCL with O_CREAT fails wherever any entry stands, a link too.
+  Descriptor file(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+  if (!file.valid()) {
+    if (errno == EEXIST) return {};
+    return last_os_error();
+  }
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return last_os_error();
+  created = FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                         static_cast<std::uint64_t>(status.st_ino)};
+  return file.close();
+}
+
+std::error_code remove_created_file(const std::string& path, const FileIdentity& created) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return last_os_error();
+  const FileIdentity found{static_cast<std::uint64_t>(status.st_dev),
+                           static_cast<std::uint64_t>(status.st_ino)};
+  // As with write_file, only someone who may write the directory could swap
+  // the entry between this look and the unlink.
+  if (found != created) return not_the_created_file();
+  return remove_file(path);
 }
 
 std::error_code remove_file(const std::string& path) {
