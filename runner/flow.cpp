@@ -425,6 +425,8 @@ void run_test_table(std::span<const TestEntry> table, int argc, char** argv) {
   // A run cut short by a signal or an exit still releases what its tests
   // hold outside the process.
   platform::end_by_termination_signals(&run_cut_short_cleanups);
+  // Nor does it leave a temporary file beside a file being replaced.
+  at_cut_short(&platform::remove_temporary_files);
   refuse_exit_while_tests_run();
 
   std::vector<std::string> arguments(argv, argv + argc);

@@ -5,7 +5,8 @@
 // the tool did into the golden files instead of comparing, and pass. A file
 // is written only when it changes, atomically, and named in the test's
 // output; the run ends with the list of the files written, on standard
-// error. Where CI is set, every scenario refuses instead.
+// error. A run cut short leaves no temporary file in the golden directory.
+// Where CI is set, every scenario refuses instead.
 //
 // GOLDEN_VESK_DIFF: a failing exit-code or standard-output check prints a
 // unified diff of the golden file against what the tool did into the test's

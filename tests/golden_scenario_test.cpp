@@ -2,8 +2,10 @@
 // fills with golden files and a fake tool at the default tool path; and the
 // registration table checked against the scenarios' source.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -879,7 +883,7 @@ TEST_F(ScenarioTest, BlessAndDiffModesThroughTheBuiltSuite) {
   }
 }
 
-// --- golden files that are no regular files --------------------------------
+// --- golden files that are no regular files; bless runs cut short ----------
 
 // Runs the scenario on a thread of its own, so that one that waits fails
 // the test instead of hanging it: each open that waits on a named pipe at
@@ -958,6 +962,96 @@ TEST_F(ScenarioTest, GoldenFilesThatAreNoRegularFilesFailToReadAndStayAsTheyAre)
       EXPECT_EQ(fs::symlink_status(golden).type(), before.type());
     }
     EXPECT_EQ(read_file(outside), "99\n");
+  }
+}
+
+// Starts the sandbox suite in bless mode for the one scenario, its output
+// into a file; gives its process id.
+pid_t start_blessing(const std::string& scenario, const fs::path& output) {
+  const ScopedEnv bless("GOLDEN_VESK_BLESS", "1");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  std::vector<std::string> arguments = {GOLDEN_VESK_SANDBOX_SUITE, "--exact", scenario};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int started =
+      ::posix_spawn(&pid, GOLDEN_VESK_SANDBOX_SUITE, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) throw std::system_error(started, std::generic_category(), "posix_spawn");
+  return pid;
+}
+
+// Whether the process holds a file in the golden directory other than the
+// golden file itself: the new file being written, named or not. False once
+// the process has ended.
+bool writes_into(pid_t pid, const fs::path& directory, const fs::path& golden) {
+  std::error_code error;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const fs::path target = fs::read_symlink(fd.path(), error);
+    if (error) continue;
+    const std::string text = target.string();
+    if (text.starts_with(directory.string() + "/") && target != golden) return true;
+  }
+  return false;
+}
+
+// The bless run writes a large golden file; SIGINT and SIGTERM end it after
+// its clean-up, SIGKILL ends it at once. Either way the golden directory
+// holds what it held before, and nothing else.
+TEST_F(ScenarioTest, ABlessRunCutShortWhileWritingLeavesNothingInTheGoldenDirectory) {
+  const std::string kLarge = "yes 0123456789abcdefghijklmnopqrstuvwxyz | head -c 67108864";
+  for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(::strsignal(signal));
+    reset_sandbox();
+    fake_tool("[ \"$1\" = list ] && { " + kLarge + "; echo No vesks. >&2; exit 0; }");
+    const fs::path golden = golden_dir() / "list_empty.stdout";
+    const FileStates before = golden_file_states();
+    // The signal must come while the file is written: when it came too
+    // late (the file is in place) or the run ended first, try again.
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+      const pid_t pid = start_blessing("golden_list_empty", scratch_.path() / "output");
+      bool writing = false;
+      int status = 0;
+      while (!(writing = writes_into(pid, golden_dir(), golden))) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) break;
+      }
+      if (!writing) {
+        if (read_file(golden).empty()) {
+          ADD_FAILURE() << "the run ended without writing:\n"
+                        << read_file(scratch_.path() / "output");
+          break;
+        }
+        write_file(golden, "");
+        continue;
+      }
+      ::kill(pid, signal);
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+      caught = read_file(golden).empty();
+      if (!caught) write_file(golden, "");
+    }
+    EXPECT_TRUE(caught) << "no attempt caught the run while it wrote";
+    // A killed run cannot remove its isolated home; the others do.
+    if (signal == SIGKILL) {
+      for (const auto& home : fs::directory_iterator(tmp_.path())) fs::remove_all(home.path());
+    }
+    const FileStates after = golden_file_states();
+    std::vector<std::string> names;
+    for (const auto& [name, state] : after) {
+      names.push_back(name);
+      if (before.contains(name)) {
+        EXPECT_EQ(state.first, before.at(name).first) << name;
+      }
+    }
+    std::vector<std::string> names_before;
+    for (const auto& [name, state] : before) names_before.push_back(name);
+    EXPECT_EQ(names, names_before) << "nothing left beside the golden files";
   }
 }
 

@@ -1,5 +1,7 @@
 #include <cstdint>
+#include <mutex>
 #include <random>
+#include <set>
 
 #include "runner/platform/files.hpp"
 #include "runner/platform/temporary_files.hpp"
@@ -29,6 +31,21 @@ const FileErrorCategory& file_error_category() {
   return category;
 }
 
+// The temporary files being written now. Made on first use and never
+// destroyed: std::mutex has no constant initialiser with every standard
+// library (winpthreads' has none), and a run cut short may reach it from
+// an exit handler.
+struct TemporaryFiles {
+  std::mutex lock;
+  std::set<std::string> names;
+  bool removed = false;  // remove_temporary_files has run
+};
+
+TemporaryFiles& temporary_files() {
+  static auto* const files = new TemporaryFiles();
+  return *files;
+}
+
 }  // namespace
 
 std::error_code not_a_regular_file(NotRegular what) {
@@ -51,6 +68,32 @@ std::string temporary_name(const std::string& path) {
     for (int digit = 0; digit < 8; ++digit, bits >>= 4) name += kHex[bits & 0xF];
   }
   return name;
+}
+
+std::error_code create_listed(const std::string& temporary,
+                              const std::function<std::error_code()>& create) {
+  TemporaryFiles& files = temporary_files();
+  const std::lock_guard hold(files.lock);
+  if (files.removed) return std::make_error_code(std::errc::operation_canceled);
+  std::error_code error = create();
+  if (!error) files.names.insert(temporary);
+  return error;
+}
+
+void unlist(const std::string& temporary) {
+  TemporaryFiles& files = temporary_files();
+  const std::lock_guard hold(files.lock);
+  files.names.erase(temporary);
+}
+
+void remove_temporary_files() noexcept {
+  TemporaryFiles& files = temporary_files();
+  const std::lock_guard hold(files.lock);
+  files.removed = true;
+  // The process is ending: a file that cannot be removed stays, and there
+  // is no one left to tell.
+  for (const std::string& name : files.names) (void)remove_file(name);
+  files.names.clear();
 }
 
 }  // namespace runner::platform

@@ -54,13 +54,20 @@ enum class LinkHandling {
 //   file beside it, created exclusively under an unguessable name
 //   ("<path>.tmp-<32 hex digits>") and renamed over the path once complete:
 //   a reader finds the former file or the whole new one, never a part. The
-//   new file is removed when a step fails.
+//   new file is removed when a step fails, and by remove_temporary_files
+//   when a run is cut short; on Linux it has no name at all until it is
+//   complete, so that not even a killed process leaves it behind.
 // - Anything else (a device such as the null device, a named pipe, a
 //   terminal) is written in place and is never renamed onto or removed; so
 //   is what a link points at under LinkHandling::WriteTarget, a regular
 //   file there being emptied first, as a shell's redirection does. A link
 //   that points nowhere is an error then: nothing is created through it.
 std::error_code write_file(const std::string& path, std::string_view bytes, LinkHandling links);
+
+// Removes the temporary files that write_file is writing at this moment,
+// for a run cut short: safe to call from any thread while writes go on.
+// From then on write_file makes no temporary file and fails instead.
+void remove_temporary_files() noexcept;
 
 // Which file a path names, whatever its name: the device and the file's
 // number there (on Windows, the volume's serial number and the file index).

@@ -1,4 +1,5 @@
-// The files seam on POSIX systems.
+// The files seam on POSIX systems (Linux's unnamed temporary files where
+// the system has them).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,14 @@
 
 namespace runner::platform {
 namespace {
+
+// Linux's unnamed files, 0 where the system has none: the named way serves
+// then.
+#ifdef O_TMPFILE
+constexpr int kUnnamedFile = O_TMPFILE;
+#else
+constexpr int kUnnamedFile = 0;
+#endif
 
 // Closes the descriptor when the scope ends; a failing close of a file
 // written to is checked by its writer before that.
@@ -52,6 +61,13 @@ std::error_code not_read(mode_t mode) {
   return not_a_regular_file(kind_of(mode));
 }
 
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 // Writes every byte and closes the descriptor: the first error.
 std::error_code write_and_close(Descriptor& file, std::string_view bytes) {
   std::error_code error = write_all(file.get(), bytes);
@@ -59,25 +75,70 @@ std::error_code write_and_close(Descriptor& file, std::string_view bytes) {
   return error ? error : closed;
 }
 
-// Renames the temporary file over the destination, or removes it when that
-// fails or an earlier step did.
+// Renames the listed temporary file over the destination, or removes it
+// when that fails or an earlier step did.
 std::error_code rename_into_place(const std::string& temporary, const std::string& path,
                                   std::error_code error) {
   if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = last_os_error();
   // The temporary file is the one thing left to clean up; a failure to
   // remove it changes nothing about the error already reported.
   if (error) (void)::unlink(temporary.c_str());
+  unlist(temporary);
   return error;
 }
 
-std::error_code replace_by_rename(const std::string& path, std::string_view bytes) {
+// Gives the unnamed file a name beside the destination (an unguessable one:
+// linking fails where any file stands), then renames it over the
+// destination. Linking through /proc needs no privilege, unlike
+// AT_EMPTY_PATH.
+std::error_code link_into_place(const Descriptor& file, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(file.get());
   const std::string temporary = temporary_name(path);
+  const std::error_code linked = create_listed(temporary, [&]() -> std::error_code {
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      return last_os_error();
+    }
+    return {};
+  });
+  if (linked) return linked;
+  return rename_into_place(temporary, path, {});
+}
+
+// Whether an unnamed file can be made and linked into place here: the
+// system has them, and /proc, through which it is linked, is there.
+bool unnamed_files_usable() { return kUnnamedFile != 0 && ::access("/proc/self/fd", X_OK) == 0; }
+
+// Whether O_TMPFILE failed because the file system lacks it, as opposed to
+// a fault of the directory that the named way meets too.
+bool unnamed_files_unsupported(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+std::error_code replace_by_rename(const std::string& path, std::string_view bytes) {
+  if (unnamed_files_usable()) {
+    Descriptor unnamed(
+        ::open(directory_of(path).c_str(), kUnnamedFile | O_WRONLY | O_CLOEXEC, 0666));
+    if (unnamed.valid()) {
+      if (std::error_code error = write_all(unnamed.get(), bytes)) return error;
+      // Linked before it is closed: linking needs the descriptor.
+      const std::error_code error = link_into_place(unnamed, path);
+      const std::error_code closed = unnamed.close();
+      return error ? error : closed;
+    }
+    if (!unnamed_files_unsupported(errno)) return last_os_error();
+  }
+  const std::string temporary = temporary_name(path);
+  int fd = -1;
   // Exclusive, not through a link: a file planted at the name is an error,
   // never written.
-  Descriptor file(
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!file.valid()) return last_os_error();
-  return rename_into_place(temporary, path, write_and_close(file, bytes));
+  const std::error_code created = create_listed(temporary, [&]() -> std::error_code {
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return last_os_error();
+    return {};
+  });
+  if (created) return created;
+  Descriptor named(fd);
+  return rename_into_place(temporary, path, write_and_close(named, bytes));
 }
 
 std::error_code write_in_place(const std::string& path, std::string_view bytes) {

@@ -62,11 +62,17 @@ std::error_code replace_by_rename(const std::wstring& wide_path, const std::stri
   const std::string temporary = temporary_name(path);
   std::wstring wide_temporary;
   if (!to_wide(temporary, wide_temporary)) return last_os_error();
+  HANDLE created = INVALID_HANDLE_VALUE;
   // CREATE_NEW: a file or link planted at the name is an error, never
   // written.
-  Handle file(::CreateFileW(wide_temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!file.valid()) return last_os_error();
+  const std::error_code listed = create_listed(temporary, [&]() -> std::error_code {
+    created = ::CreateFileW(wide_temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (created == INVALID_HANDLE_VALUE) return last_os_error();
+    return {};
+  });
+  if (listed) return listed;
+  Handle file(created);
   std::error_code error = write_and_close(file, bytes);
   // The rename replaces the destination in one step, a link itself rather
   // than what it points at.
@@ -77,6 +83,7 @@ std::error_code replace_by_rename(const std::wstring& wide_path, const std::stri
   // The temporary file is the one thing left to clean up; a failure to
   // remove it changes nothing about the error already reported.
   if (error) (void)::DeleteFileW(wide_temporary.c_str());
+  unlist(temporary);
   return error;
 }
 
