@@ -957,6 +957,17 @@ std::optional<Stop> run_scenario_without_hanging(std::string_view name, const fs
   return running.get();
 }
 
+// A twin of the memory device with this minor number (3 the null device, 7
+// the full one) at `path`; false where this process may not make device
+// nodes, or may not open them there (a file system mounted nodev).
+bool make_device(const std::string& path, unsigned minor_number) {
+  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor_number)) != 0) return false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 enum class OddGolden { NamedPipe, NullDevice, LinkOutside };
 
 struct OddGoldenCase {
@@ -992,9 +1003,7 @@ TEST_F(ScenarioTest, GoldenFilesThatAreNoRegularFilesFailToReadAndStayAsTheyAre)
     bool made = true;
     switch (c.entry) {
       case OddGolden::NamedPipe: made = ::mkfifo(golden.c_str(), 0600) == 0; break;
-      case OddGolden::NullDevice:
-        made = ::mknod(golden.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-        break;
+      case OddGolden::NullDevice: made = make_device(golden.string(), 3); break;
       case OddGolden::LinkOutside: fs::create_symlink(outside, golden); break;
     }
     if (!made) {

@@ -45,6 +45,17 @@ enum class Standing {
   FullDevice,  // a twin of /dev/full: every write fails with ENOSPC
 };
 
+// A twin of the memory device with this minor number (3 the null device, 7
+// the full one) at `path`; false where this process may not make device
+// nodes, or may not open them there (a file system mounted nodev).
+bool make_device(const std::string& path, unsigned minor_number) {
+  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor_number)) != 0) return false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 // Makes the entry; false when the system does not let this process make it
 // (device nodes need privilege).
 bool make(Standing standing, const std::string& path, const fs::path& victim) {
@@ -55,8 +66,8 @@ bool make(Standing standing, const std::string& path, const fs::path& victim) {
       fs::create_symlink(victim.parent_path() / "nowhere", path);
       return true;
     case Standing::NamedPipe: return ::mkfifo(path.c_str(), 0600) == 0;
-    case Standing::NullDevice: return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-    case Standing::FullDevice: return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    case Standing::NullDevice: return make_device(path, 3);
+    case Standing::FullDevice: return make_device(path, 7);
   }
   return false;
 }

@@ -336,14 +336,25 @@ void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// A twin of the memory device with this minor number (3 the null device, 7
+// the full one) at `path`; false where this process may not make device
+// nodes, or may not open them there (a file system mounted nodev).
+bool make_device(const std::string& path, unsigned minor_number) {
+  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor_number)) != 0) return false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 // The entry, made at `path` with the file "data" beside it; false when this
 // process may not make it (device nodes need privilege).
 bool make_entry(Entry entry, const fs::path& path) {
   const fs::path data = path.parent_path() / "data";
   write_file(data, kData);
   switch (entry) {
-    case Entry::NullDevice: return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-    case Entry::FullDevice: return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    case Entry::NullDevice: return make_device(path, 3);
+    case Entry::FullDevice: return make_device(path, 7);
     case Entry::NamedPipe: return ::mkfifo(path.c_str(), 0600) == 0;
     case Entry::LinkToData: fs::create_symlink(data, path); return true;
     case Entry::LinkToStdout: fs::create_symlink("/proc/self/fd/1", path); return true;
