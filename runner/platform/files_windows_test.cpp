@@ -33,8 +33,8 @@ TEST(NullDevice, IsADestinationLikeAnyOther) {
 }
 
 TEST(NullDevice, NothingIsMadeBesideIt) {
-  // A relative "NUL" is the device in every directory; the temporary file of
-  // a replacement would be made in the working directory.
+  // "NUL" names the device in every directory; a replacement would have
+  // left its temporary file in that directory, or failed to rename onto it.
   const Scratch scratch;
   const std::error_code error =
       write_file(scratch / "NUL", "<testsuites/>\n", LinkHandling::WriteTarget);
