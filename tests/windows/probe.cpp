@@ -18,6 +18,9 @@
 //   linger <ids>          starts "probe wait" as a child that never gets
 //                         its file, writes both process ids to the file
 //                         <ids>, and waits for the child
+//   detach <ids>          starts "probe wait" as a child that waits for
+//                         the file <ids>.go, writes both process ids to the
+//                         file <ids>, and ends at once with 0
 // and, as a fake vesk when PROBE_FAKE_MARKER names a file:
 //   list                  "No vesks." on standard error, creates the file,
 //                         ends with 0
@@ -122,17 +125,23 @@ int wait_for(const std::string& started, const std::string& go) {
   return 0;
 }
 
-int linger(const std::string& ids) {
+// Starts "probe wait <ids>.started <ids>.<go>" and writes both process ids
+// to the file <ids>; the child's handle, or nullptr.
+HANDLE start_waiting_child(const std::string& ids, const std::string& go) {
   wchar_t self[MAX_PATH] = {};
   ::GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring line = L"probe wait \"" + std::wstring(ids.begin(), ids.end()) + L".started\" \"" +
-                      std::wstring(ids.begin(), ids.end()) + L".never\"";
+                      std::wstring(ids.begin(), ids.end()) + L"." +
+                      std::wstring(go.begin(), go.end()) + L"\"";
+  // No standard handles: Wine would otherwise give the child this one's
+  // output pipes, which would then stay open as long as it runs.
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
   PROCESS_INFORMATION child{};
   if (!::CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &child)) {
-    return 1;
+    return nullptr;
   }
   const std::string text =
       std::to_string(::GetCurrentProcessId()) + " " + std::to_string(child.dwProcessId);
@@ -141,9 +150,17 @@ int linger(const std::string& ids) {
   std::fwrite(text.data(), 1, text.size(), file);
   std::fclose(file);
   ::MoveFileA(temporary.c_str(), ids.c_str());
-  ::WaitForSingleObject(child.hProcess, INFINITE);
+  return child.hProcess;
+}
+
+int linger(const std::string& ids) {
+  const HANDLE child = start_waiting_child(ids, "never");
+  if (child == nullptr) return 1;
+  ::WaitForSingleObject(child, INFINITE);
   return 0;
 }
+
+int detach(const std::string& ids) { return start_waiting_child(ids, "go") == nullptr ? 1 : 0; }
 
 // golden_list_empty passes and golden_setup fails, in that order.
 int fake_vesk(const std::string& command, const std::string& marker) {
@@ -197,6 +214,7 @@ int main(int argc, char** argv) {
   if (command == "pipes") return pipes();
   if (command == "wait" && rest.size() == 2) return wait_for(rest[0], rest[1]);
   if (command == "linger" && rest.size() == 1) return linger(rest[0]);
+  if (command == "detach" && rest.size() == 1) return detach(rest[0]);
   if (const char* marker = std::getenv("PROBE_FAKE_MARKER")) return fake_vesk(command, marker);
   if (const char* ids = std::getenv("PROBE_FAKE_LINGER")) return lingering_vesk(command, ids);
   return 2;
