@@ -18,7 +18,6 @@
 #include "runner/platform/thread.hpp"
 #include "runner/runner.hpp"
 #include "runner/settings.hpp"
-#include "runner/time_limits.hpp"
 
 namespace runner {
 
