@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "runner/failure_report.hpp"
-#include "runner/platform/environment.hpp"
 #include "runner/platform/exception_type.hpp"
 #include "runner/platform/testing.hpp"
 #include "runner/platform/thread.hpp"
@@ -57,12 +56,12 @@ class EnvVar {
  public:
   EnvVar(const char* name, const char* value) : name_(name) {
     if (value == nullptr) {
-      platform::remove_environment_variable(name);
+      platform::testing::remove_environment_variable(name);
     } else {
-      platform::set_environment_variable(name, value);
+      platform::testing::set_environment_variable(name, value);
     }
   }
-  ~EnvVar() { platform::remove_environment_variable(name_); }
+  ~EnvVar() { platform::testing::remove_environment_variable(name_); }
   EnvVar(const EnvVar&) = delete;
   EnvVar& operator=(const EnvVar&) = delete;
 
@@ -86,7 +85,7 @@ TEST(DefaultThreadCountDeathTest, StopsOnABadValue) {
     if (*bad == '\0' && platform::testing::why_environment_holds_only_text()) continue;
     EXPECT_EXIT(
         {
-          platform::set_environment_variable("TEST_THREADS", bad);
+          platform::testing::set_environment_variable("TEST_THREADS", bad);
           default_thread_count();
         },
         testing::ExitedWithCode(101),
@@ -530,7 +529,7 @@ class RunCaseDeathTest : public testing::Test {
 TEST_F(RunCaseDeathTest, OnlyTheFirstFailureReportCarriesTheNote) {
   EXPECT_EXIT(
       {
-        platform::remove_environment_variable("BACKTRACE_MODE");
+        platform::testing::remove_environment_variable("BACKTRACE_MODE");
         const std::string first = run_one(test_entry_of("first", print_then_fail)).finished.output;
         const std::string second =
             run_one(test_entry_of("second", print_then_fail)).finished.output;
@@ -544,7 +543,7 @@ TEST_F(RunCaseDeathTest, OnlyTheFirstFailureReportCarriesTheNote) {
 TEST_F(RunCaseDeathTest, FullBacktraceModeAddsATrace) {
   EXPECT_EXIT(
       {
-        platform::set_environment_variable("BACKTRACE_MODE", "full");
+        platform::testing::set_environment_variable("BACKTRACE_MODE", "full");
         const std::string output =
             run_one(test_entry_of("traced", print_then_fail)).finished.output;
         std::_Exit(
@@ -558,7 +557,7 @@ TEST_F(RunCaseDeathTest, ARefusedThreadRunsTheTestOnTheCallingThread) {
       {
         // No system can map a stack this large: the thread is refused with
         // "would block".
-        platform::set_environment_variable("THREAD_MIN_STACK", "1000000000000000000");
+        platform::testing::set_environment_variable("THREAD_MIN_STACK", "1000000000000000000");
         const Ran ran = run_one(test_entry_of("on_caller", note_names));
         const bool ok = !ran.had_handle && ran.finished.outcome.kind == OutcomeKind::Ok &&
                         seen_tid == os_tid() && seen_name == "main";

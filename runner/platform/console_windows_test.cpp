@@ -9,8 +9,8 @@
 
 #include "runner/console_output.hpp"
 #include "runner/platform/console.hpp"
-#include "runner/platform/environment.hpp"
 #include "runner/platform/terminal_colors.hpp"
+#include "runner/platform/testing.hpp"
 #include "runner/report_testing.hpp"
 
 namespace runner {
@@ -104,7 +104,7 @@ class SampleReport final : public testing::NullReport {
 
 TEST(WindowsConsole, ColourToAPipePutsNoBytesInTheOutputWhateverTerm) {
   for (const char* term : {"xterm-256color", "dumb"}) {
-    platform::set_environment_variable("TERM", term);
+    platform::testing::set_environment_variable("TERM", term);
     CapturePipe pipe;
     {
       const StdoutHandleAs out(pipe.write_end());
@@ -116,7 +116,7 @@ TEST(WindowsConsole, ColourToAPipePutsNoBytesInTheOutputWhateverTerm) {
     }
     EXPECT_EQ(pipe.take(), "wwww\n") << term;
   }
-  platform::remove_environment_variable("TERM");
+  platform::testing::remove_environment_variable("TERM");
 }
 
 // The attributes of the console cells from the start of the buffer.
