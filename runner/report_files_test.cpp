@@ -65,7 +65,12 @@ TEST(ReadReportFiles, TheJsonFileAndTheDetailSwitch) {
   };
   for (const ReadCase& c : cases) {
     std::string label;
-    for (const auto& [name, value] : c.variables) label += name + "=" + value + " ";
+    for (const auto& [name, value] : c.variables) {
+      label += name;
+      label += '=';
+      label += value;
+      label += ' ';
+    }
     const auto read = read_from(c.variables);
     if (!c.error.empty()) {
       ASSERT_TRUE(std::holds_alternative<ReportFilesError>(read)) << label;

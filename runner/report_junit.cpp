@@ -237,7 +237,7 @@ void append_count(std::string& out, std::string_view attribute, std::size_t coun
 
 class JunitReport final : public ReportSink {
  public:
-  JunitReport(Output& out, JunitConfig config) : out_(out), config_(config) {}
+  JunitReport(Output& out, const JunitConfig& config) : out_(out), config_(config) {}
 
   // A listing in this format is written by the pretty report.
   std::error_code on_discovery_start() override { return {}; }
@@ -316,7 +316,7 @@ class JunitReport final : public ReportSink {
 
 }  // namespace
 
-std::unique_ptr<ReportSink> make_junit_report(Output& out, JunitConfig config) {
+std::unique_ptr<ReportSink> make_junit_report(Output& out, const JunitConfig& config) {
   return std::make_unique<JunitReport>(out, config);
 }
 

@@ -21,6 +21,6 @@ struct JunitConfig {
   std::string program_name = {};
 };
 
-std::unique_ptr<ReportSink> make_junit_report(Output& out, JunitConfig config = {});
+std::unique_ptr<ReportSink> make_junit_report(Output& out, const JunitConfig& config = {});
 
 }  // namespace runner

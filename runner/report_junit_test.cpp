@@ -39,7 +39,7 @@ struct Result {
 // Runs the results through a fresh report, as the run flow would, and gives
 // back what it wrote.
 std::string document_of(const std::vector<Result>& results, const RunTally& tally,
-                        JunitConfig config = {}, RecordingOutput* out_seen = nullptr) {
+                        const JunitConfig& config = {}, RecordingOutput* out_seen = nullptr) {
   RecordingOutput out;
   auto report = make_junit_report(out, config);
   EXPECT_FALSE(report->on_run_start(tally.total, std::nullopt));
