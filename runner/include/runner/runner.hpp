@@ -18,6 +18,7 @@
 #include "runner/print.hpp"
 #include "runner/rows.hpp"
 #include "runner/test_case.hpp"
+#include "runner/value_form.hpp"
 
 namespace runner {
 
