@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/io_error.hpp"
+#include "runner/platform/environment.hpp"
 #include "runner/report_escaping.hpp"
 #include "runner/text.hpp"
 #include "tests/check_modes.hpp"
@@ -24,12 +25,12 @@ using golden::platform::utf8_text;
 
 std::string text_of(const fs::path& path) { return runner::decode_utf8_lossy(utf8_text(path)); }
 
-// VESK_BINARY when it is set and valid UTF-8 (even when empty), else the
-// default tool path. Read anew for every command.
+// VESK_BINARY when it is set and text (even when empty), else the default
+// tool path. Read anew for every command.
 fs::path tool_path() {
-  const char* override_path = std::getenv("VESK_BINARY");
-  if (override_path != nullptr && runner::is_valid_utf8(override_path)) {
-    return utf8_path(override_path);
+  if (const std::optional<std::string> override_path =
+          runner::platform::environment_text("VESK_BINARY")) {
+    return utf8_path(*override_path);
   }
   return default_tool_path();
 }
@@ -45,12 +46,11 @@ std::vector<std::pair<std::string, std::string>> fixture_variables(const Isolate
   };
 }
 
-// The isolated homes that exist now. When the run is cut short they are
-// removed, once the children that might still write into them are gone.
+// The isolated homes that exist now, for a run cut short to remove.
 class LiveHomes {
  public:
   // Makes the directory under the lock, so that remove_all never misses
-  // one; nothing is made once remove_all has begun.
+  // one; nothing is made once the homes are closed.
   std::error_code make(std::string& path) {
     const std::lock_guard lock(mutex_);
     if (closed_) return std::make_error_code(std::errc::operation_canceled);
@@ -66,10 +66,14 @@ class LiveHomes {
   }
 
   // Keeps the lock: the process is ending, and no home is made or released
-  // by a scenario any more.
-  void remove_all() noexcept {
+  // by a scenario any more. Once per process.
+  void close() noexcept {
     mutex_.lock();
     closed_ = true;
+  }
+
+  // After close, on its thread.
+  void remove_all() noexcept {
     for (const std::string& path : paths_) golden::platform::remove_tree(path);
   }
 
@@ -86,10 +90,16 @@ LiveHomes& live_homes() {
 }
 
 // What a run cut short must not leave behind: the tools still running, and
-// then their homes.
+// their homes. The homes go as soon as the tools are told to end, in case one
+// is slow to go and a second Ctrl-C ends the process while it is awaited,
+// and again once the tools are gone, for what they wrote as they went.
 void release_everything() {
-  golden::platform::end_running_children();
-  live_homes().remove_all();
+  golden::platform::stop_running_children();
+  LiveHomes& homes = live_homes();
+  homes.close();
+  homes.remove_all();
+  golden::platform::wait_for_stopped_children();
+  homes.remove_all();
 }
 
 void release_everything_when_cut_short() {

@@ -520,11 +520,21 @@ TEST(CheckModes, AVariableSwitchesAModeOnUnlessUnsetEmptyOrZero) {
   const struct {
     std::optional<std::string> value;
     bool on;
-  } cases[] = {{std::nullopt, false}, {"", false},   {"0", false},
-               {"1", true},           {"yes", true}, {"00", true}};
+  } cases[] = {{std::nullopt, false}, {"", false},  {"0", false},  {"1", true},
+               {"yes", true},         {"00", true}, {"\xff", true}};
   for (const auto& c : cases) {
     ScopedEnv env("GOLDEN_VESK_TEST_SWITCH", c.value);
     EXPECT_EQ(switched_on("GOLDEN_VESK_TEST_SWITCH"), c.on) << c.value.value_or("(unset)");
+  }
+}
+
+TEST(CheckModes, BlessRefusesWhereCiIsSetToAnything) {
+  ScopedEnv bless("GOLDEN_VESK_BLESS", "1");
+  for (const std::string ci : {"", "1", "\xff"}) {
+    ScopedEnv env("CI", ci);
+    const auto stop = stop_of([] { refuse_bless_in_ci(); });
+    ASSERT_TRUE(stop) << ci;
+    EXPECT_EQ(stop->message, bless_refused_message()) << ci;
   }
 }
 
