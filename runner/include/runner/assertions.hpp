@@ -43,10 +43,12 @@ namespace assertions_detail {
 enum class Comparison { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
 
 template <class L, class R>
-inline constexpr bool both_integers = std::is_integral_v<L>&& std::is_integral_v<R>;
+inline constexpr bool both_integers = std::conjunction_v<std::is_integral<L>, std::is_integral<R>>;
 
 template <class L, class R>
-inline constexpr bool both_texts = value_form_detail::is_text<L>&& value_form_detail::is_text<R>;
+inline constexpr bool both_texts =
+    std::conjunction_v<std::bool_constant<value_form_detail::is_text<L>>,
+                       std::bool_constant<value_form_detail::is_text<R>>>;
 
 template <Comparison C, class L, class R>
 constexpr bool by_operator(const L& left, const R& right) {

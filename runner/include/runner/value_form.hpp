@@ -88,8 +88,7 @@ inline constexpr bool is_char_pointer = std::is_same_v<T, char*> || std::is_same
 
 template <class T>
 inline constexpr bool is_char_array =
-    std::is_array_v<T>&& std::rank_v<T> == 1 &&
-    std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>;
+    std::rank_v<T> == 1 && std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>;
 
 // Text as the assertions compare it: by its characters, not by address.
 template <class T>
@@ -109,13 +108,16 @@ struct is_pair_or_tuple<std::pair<A, B>> : std::true_type {};
 template <class... Ts>
 struct is_pair_or_tuple<std::tuple<Ts...>> : std::true_type {};
 
+template <class T>
+concept Streamable = requires(std::ostream& stream, const T& value) {
+  stream << value;
+};
+
 // A type whose operator<< writes it. An array, a function or a member
 // pointer would be written as an address or as a bool instead.
 template <class T>
-concept WritesItself = requires(std::ostream& stream, const T& value) {
-  stream << value;
-}
-&&!std::is_pointer_v<T> && !std::is_member_pointer_v<T> && !std::is_array_v<T>;
+concept WritesItself =
+    Streamable<T> && !std::is_pointer_v<T> && !std::is_member_pointer_v<T> && !std::is_array_v<T>;
 
 // Ranges found the way a range-for finds them: members or free functions.
 namespace lookup {
@@ -193,7 +195,7 @@ void append_built_in(std::string& out, const T& value) {
     }
   } else if constexpr (is_pair_or_tuple<T>::value) {
     out += '(';
-    if constexpr (std::tuple_size_v < T >> 0) {
+    if constexpr (std::tuple_size_v<T> != 0) {
       append_elements(out, value, std::make_index_sequence<std::tuple_size_v<T>>());
     }
     out += ')';
