@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "runner/capture.hpp"
 #include "runner/cut_short.hpp"
@@ -116,15 +116,15 @@ TEST(StandardStreamsRouting, StaysWhileATestRunsAndLeavesABufferReplacedSinceAlo
 
 TEST(StandardStreamsRouting, ConcurrentTestsEachCaptureTheirOwnLines) {
   const OwnStreamBuffers own;
-  constexpr int kTests = 4;
+  constexpr std::size_t kTests = 4;
   constexpr int kLines = 200;
-  std::vector<std::shared_ptr<CaptureBuffer>> sinks;
-  for (int test = 0; test < kTests; ++test) sinks.push_back(std::make_shared<CaptureBuffer>());
+  std::array<std::shared_ptr<CaptureBuffer>, kTests> sinks;
+  for (auto& sink : sinks) sink = std::make_shared<CaptureBuffer>();
   {
     const StandardStreamsRouting routing;
-    std::vector<std::thread> tests;
-    for (int test = 0; test < kTests; ++test) {
-      tests.emplace_back([sink = sinks[test], test] {
+    std::array<std::thread, kTests> tests;
+    for (std::size_t test = 0; test < kTests; ++test) {
+      tests[test] = std::thread([sink = sinks[test], test] {
         const CaptureScope scope(sink);
         std::thread child = spawn_thread([test] {
           for (int line = 0; line < kLines; ++line) std::cerr << "child " << test << '\n';
@@ -136,7 +136,7 @@ TEST(StandardStreamsRouting, ConcurrentTestsEachCaptureTheirOwnLines) {
     for (int line = 0; line < kLines; ++line) std::cout << "main\n";
     for (std::thread& test : tests) test.join();
   }
-  for (int test = 0; test < kTests; ++test) {
+  for (std::size_t test = 0; test < kTests; ++test) {
     std::istringstream lines(sinks[test]->take());
     int own_lines = 0;
     int child_lines = 0;
