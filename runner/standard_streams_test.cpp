@@ -114,7 +114,27 @@ TEST(StandardStreamsRouting, StaysWhileATestRunsAndLeavesABufferReplacedSinceAlo
   EXPECT_EQ(std::clog.rdbuf(), own.log.rdbuf());
 }
 
-TEST(StandardStreamsRouting, ConcurrentTestsEachCaptureTheirOwnLines) {
+// Lines written whole: the pieces of a line written with several insertions
+// may interleave with another thread's of the same test, as on a console.
+std::string numbered_lines(const std::string& writer, int count) {
+  std::string lines;
+  for (int line = 0; line < count; ++line) {
+    lines += writer + " line " + std::to_string(line) + "\n";
+  }
+  return lines;
+}
+
+// The lines of `text` that begin with `writer`, in order.
+std::string lines_by(const std::string& text, const std::string& writer) {
+  std::istringstream in(text);
+  std::string lines;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(writer + " line ")) lines += line + "\n";
+  }
+  return lines;
+}
+
+TEST(StandardStreamsRouting, ConcurrentTestsEachCaptureTheirOwnLinesInOrder) {
   const OwnStreamBuffers own;
   constexpr std::size_t kTests = 4;
   constexpr int kLines = 200;
@@ -126,35 +146,31 @@ TEST(StandardStreamsRouting, ConcurrentTestsEachCaptureTheirOwnLines) {
     for (std::size_t test = 0; test < kTests; ++test) {
       tests[test] = std::thread([sink = sinks[test], test] {
         const CaptureScope scope(sink);
-        std::thread child = spawn_thread([test] {
-          for (int line = 0; line < kLines; ++line) std::cerr << "child " << test << '\n';
+        const std::string name = "test " + std::to_string(test);
+        std::thread child = spawn_thread([&name] {
+          for (int line = 0; line < kLines; ++line) {
+            std::cerr << "child of " + name + " line " + std::to_string(line) + "\n";
+          }
         });
-        for (int line = 0; line < kLines; ++line) std::cout << "test " << test << std::endl;
+        for (int line = 0; line < kLines; ++line) {
+          std::cout << name + " line " + std::to_string(line) + "\n" << std::flush;
+        }
         child.join();
       });
     }
-    for (int line = 0; line < kLines; ++line) std::cout << "main\n";
+    for (int line = 0; line < kLines; ++line)
+      std::cout << "main line " + std::to_string(line) + "\n";
     for (std::thread& test : tests) test.join();
   }
   for (std::size_t test = 0; test < kTests; ++test) {
-    std::istringstream lines(sinks[test]->take());
-    int own_lines = 0;
-    int child_lines = 0;
-    for (std::string line; std::getline(lines, line);) {
-      if (line == "test " + std::to_string(test)) {
-        ++own_lines;
-      } else if (line == "child " + std::to_string(test)) {
-        ++child_lines;
-      } else {
-        ADD_FAILURE() << "test " << test << " captured " << line;
-      }
-    }
-    EXPECT_EQ(own_lines, kLines);
-    EXPECT_EQ(child_lines, kLines);
+    const std::string name = "test " + std::to_string(test);
+    const std::string captured = sinks[test]->take();
+    EXPECT_EQ(captured.size(),
+              2 * numbered_lines(name, kLines).size() + kLines * std::string("child of ").size());
+    EXPECT_EQ(lines_by(captured, name), numbered_lines(name, kLines));
+    EXPECT_EQ(lines_by(captured, "child of " + name), numbered_lines("child of " + name, kLines));
   }
-  std::string main_lines;
-  for (int line = 0; line < kLines; ++line) main_lines += "main\n";
-  EXPECT_EQ(own.out.str(), main_lines);
+  EXPECT_EQ(own.out.str(), numbered_lines("main", kLines));
 }
 
 }  // namespace
