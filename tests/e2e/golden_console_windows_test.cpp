@@ -8,12 +8,9 @@
 #include <string>
 
 #include "tests/e2e/suites.hpp"
+#include "tests/fake_tool/install.hpp"
 #include "tests/platform/paths.hpp"
 #include "tests/windows/process_gone.hpp"
-
-#ifndef PROBE
-#error "PROBE must name the built probe program"
-#endif
 
 namespace e2e {
 namespace {
@@ -38,24 +35,33 @@ TEST(GoldenConsole, FailFastLeavesNoToolOrHomeBehind) {
   const TemporaryDirectory directory;
   const std::filesystem::path tmp = directory.path() / "tmp";
   std::filesystem::create_directory(tmp);
-  const std::filesystem::path ids = directory.path() / "ids";
+  const std::string ids = golden::platform::utf8_text(directory.path() / "ids");
+  const std::filesystem::path program = directory.path() / "vesk.exe";
+  fake_tool::install(program,
+                     fake_tool::Behaviour()
+                         .on("setup testid", fake_tool::Steps()
+                                                 .touch("HOME", "locked")
+                                                 .read_only("HOME", "locked")
+                                                 .note(ids + ".home", "HOME")
+                                                 .spawn(ids, "wait"))
+                         .on("wait", fake_tool::Steps().sleep(60000))
+                         .on("list", fake_tool::Steps().wait_for(ids).err("No vesks.\n").exit(3)));
   const ProgramResult result = run_suite(Suite::Golden,
                                          {"-Zunstable-options", "--fail-fast", "--test-threads",
                                           "2", "--exact", "golden_list_empty", "golden_setup"},
                                          {{"TEST_BOOTSTRAP", "1"},
-                                          {"VESK_BINARY", PROBE},
-                                          {"PROBE_FAKE_LINGER", golden::platform::utf8_text(ids)},
+                                          {"VESK_BINARY", golden::platform::utf8_text(program)},
                                           {"TMP", golden::platform::utf8_text(tmp)}});
   EXPECT_EQ(result.exit_code, 101);
   EXPECT_NE(result.out.find("test golden_list_empty ... FAILED"), std::string::npos) << result.out;
   // No home is left in the temporary directory, and neither the tool nor
   // the process it started runs on.
   EXPECT_TRUE(std::filesystem::is_empty(tmp));
-  std::ifstream locked_record(golden::platform::utf8_text(ids) + ".locked");
-  std::string locked;
-  std::getline(locked_record, locked);
-  EXPECT_EQ(golden::platform::utf8_path(locked).parent_path().parent_path(), tmp) << locked;
-  std::ifstream listed(ids);
+  std::ifstream home_record(golden::platform::utf8_path(ids + ".home"));
+  std::string home;
+  std::getline(home_record, home);
+  EXPECT_EQ(golden::platform::utf8_path(home).parent_path(), tmp) << home;
+  std::ifstream listed(golden::platform::utf8_path(ids));
   DWORD tool = 0;
   DWORD started = 0;
   ASSERT_TRUE(listed >> tool >> started);
