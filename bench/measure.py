@@ -28,6 +28,9 @@ from pathlib import Path
 
 CAPTURE_MIB = 256
 FLOOD_MIB = 32
+DIFF_FLOOD_MIB = 100
+DIFF_FLOOD_MIB_QUICK = 8
+DIFF_LINES = (("blank", 1), ("100-byte", 100))
 GNU_TIME = "/usr/bin/time"
 
 
@@ -72,11 +75,12 @@ class Bench:
         time_file = self.out_dir / "time.txt"
         output = self.out_dir / f"{row.key}.out"
         argv = [GNU_TIME, "-f", "%x %U %S %M", "-o", str(time_file)] + row.argv
-        env = {**os.environ, **row.env}
         # The golden checks' modes would measure something else, and bless
-        # mode would re-record the project's golden files from the flood.
-        for name in ("GOLDEN_VESK_BLESS", "GOLDEN_VESK_DIFF"):
-            env.pop(name, None)
+        # mode would re-record the project's golden files from the flood:
+        # only a row turns one on.
+        env = {name: value for name, value in os.environ.items()
+               if name not in ("GOLDEN_VESK_BLESS", "GOLDEN_VESK_DIFF")}
+        env.update(row.env)
         # Each run starts with the earlier runs' outputs on disk: a few hundred
         # MiB still being written back would slow whichever run comes next.
         output.unlink(missing_ok=True)
@@ -235,6 +239,21 @@ def groups(bench: Bench, quick: bool, runs: int) -> list[tuple[str, str, list[Ro
                 env={**unstable, **flood}, runs=heavy_runs, expect_status=101),
         ],
     ))
+
+    # The same failing check with the line diff on (GOLDEN_VESK_DIFF=1, as CI
+    # runs the suite) and off, over 100 MiB of blank lines and of 100-byte
+    # lines: the diff must stay a small part of the run's memory.
+    diff_mib = DIFF_FLOOD_MIB_QUICK if quick else DIFF_FLOOD_MIB
+    rows = []
+    for name, line_bytes in DIFF_LINES:
+        lines = {**flood, "STDOUT_FLOOD_MIB": str(diff_mib), "STDOUT_FLOOD_LINE_BYTES": str(line_bytes)}
+        rows.append(Row(f"diff-off-{name}", f"{name} lines, no diff", failing, env=lines, runs=heavy_runs,
+                        expect_status=101))
+        rows.append(Row(f"diff-on-{name}", f"{name} lines, GOLDEN_VESK_DIFF=1", failing,
+                        env={**lines, "GOLDEN_VESK_DIFF": "1"}, runs=heavy_runs, expect_status=101))
+    result.append((
+        "diff", f"7. The same check's line diff, {diff_mib} MiB of output (ratio: peak RSS / no diff)", rows,
+    ))
     return result
 
 
@@ -253,6 +272,8 @@ def print_table(bench: Bench, layout: list[tuple[str, str, list[Row]]], capture_
                 reference = f"list-gtest-{n}"
             if key == "stdout-check":
                 value = ratio(bench.rss(row.key), FLOOD_MIB)
+            elif key == "diff":
+                value = ratio(bench.rss(row.key), bench.rss(row.key.replace("diff-on-", "diff-off-")))
             else:
                 value = ratio(bench.wall(row.key), bench.wall(reference))
             if key == "capture" and figures:
@@ -309,14 +330,20 @@ def targets(bench: Bench, quick: bool, capture_bytes: int) -> list[Target]:
     value = ratio(bench.rss("stdout-check-pretty"), FLOOD_MIB)
     found.append(Target(f"failing standard-output check, pretty: peak RSS / {FLOOD_MIB} MiB output <= 7x", value,
                         None if value is None else value <= 7.0))
+    diff_mib = DIFF_FLOOD_MIB_QUICK if quick else DIFF_FLOOD_MIB
+    for name, _ in DIFF_LINES:
+        value = ratio(bench.rss(f"diff-on-{name}"), bench.rss(f"diff-off-{name}"))
+        found.append(Target(f"line diff, {diff_mib} MiB of {name} lines: peak RSS with / without <= 1.5x", value,
+                            None if value is None else value <= 1.5))
     return found
 
 
-def run_micro(build: Path, quick: bool) -> None:
-    """The in-process micro-benchmarks, one table of their own."""
+def run_micro(build: Path, quick: bool) -> bool:
+    """The in-process micro-benchmarks, one table of their own; False when one failed."""
     programs = sorted(p for p in (build / "bench").glob("*_bench") if os.access(p, os.X_OK))
     if not programs:
-        return
+        return True
+    all_ran = True
     print()
     print(f"| {'micro-benchmark (Google Benchmark)':<52} | {'time per iteration':>20} | {'rate':>14} |")
     print(f"|{'-' * 54}|{'-' * 22}|{'-' * 16}|")
@@ -327,6 +354,7 @@ def run_micro(build: Path, quick: bool) -> None:
         done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         if done.returncode != 0:
             print(f"| {program.name + ' failed':<52} | {'':>20} | {'':>14} |")
+            all_ran = False
             continue
         for entry in json.loads(done.stdout)["benchmarks"]:
             unit = entry.get("time_unit", "ns")
@@ -338,6 +366,7 @@ def run_micro(build: Path, quick: bool) -> None:
             else:
                 rate = ""
             print(f"| {program.name + ': ' + entry['name']:<52} | {per:>20} | {rate:>14} |")
+    return all_ran
 
 
 def main() -> int:
@@ -388,9 +417,17 @@ def main() -> int:
         met = "n/a" if target.met is None else ("yes" if target.met else "NO")
         suffix = " GB/s" if "GB/s" in target.text else "x"
         print(f"| {target.text} | {fmt(target.value, 2, suffix)} | {met} |")
-    if not options.no_micro:
-        run_micro(build, options.quick)
-    return 0
+    # A row that did not run as it should fails the command (CI runs it to
+    # keep the benchmarks working); a target missed on a busy machine does not.
+    status = 0
+    failed = [bench.labels[key] for key, figures in bench.figures.items() if figures is None]
+    if failed:
+        print(f"bench: {len(failed)} row(s) failed: {', '.join(failed)}", file=sys.stderr)
+        status = 1
+    if not options.no_micro and not run_micro(build, options.quick):
+        print("bench: a micro-benchmark failed", file=sys.stderr)
+        status = 1
+    return status
 
 
 if __name__ == "__main__":

@@ -49,7 +49,11 @@ void CaptureBuffer::append(std::string_view bytes) {
 void CaptureBuffer::append_owned(std::string bytes) {
   const std::lock_guard lock(mutex_);
   const HeldMark held(this);
-  if (bytes_.empty()) {
+  // Given bytes with room to spare for what the buffer holds take it in
+  // front of them in place: a large failure report that follows a few
+  // printed lines is then not copied either.
+  if (bytes_.size() <= bytes.capacity() - bytes.size()) {
+    bytes.insert(0, bytes_);
     bytes_ = std::move(bytes);
     return;
   }

@@ -17,8 +17,9 @@ class CaptureBuffer {
  public:
   void append(std::string_view bytes);
 
-  // The same for bytes the caller gives up: a buffer that is still empty
-  // takes their storage over instead of copying them.
+  // The same for bytes the caller gives up: their storage is taken over
+  // instead of copied when the buffer is still empty, or when they have the
+  // spare capacity for the bytes it holds, which go in front of them.
   void append_owned(std::string bytes);
 
   // Moves the bytes out, leaving the buffer empty.

@@ -35,6 +35,19 @@ TEST(CaptureBuffer, AnEmptyBufferTakesOwnedBytesOverWithoutACopy) {
   EXPECT_EQ(buffer.take(), "printed\n" + std::string(64 * 1024, 'r'));
 }
 
+TEST(CaptureBuffer, OwnedBytesWithRoomTakeWhatWasPrintedInFrontWithoutACopy) {
+  CaptureBuffer buffer;
+  buffer.append("printed\n");
+  std::string report;
+  report.reserve(64 * 1024 + 8);
+  report.assign(64 * 1024, 'r');
+  const char* storage = report.data();
+  buffer.append_owned(std::move(report));
+  const std::string taken = buffer.take();
+  EXPECT_EQ(taken.data(), storage);
+  EXPECT_EQ(taken, "printed\n" + std::string(64 * 1024, 'r'));
+}
+
 TEST(CaptureScope, DirectsPrintingAndRestoresTheOuterSink) {
   EXPECT_EQ(current_capture(), nullptr);
   EXPECT_EQ(captured_so_far(), std::nullopt);

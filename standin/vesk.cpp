@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "standin/binary_streams.hpp"
+#include "standin/state_dirs.hpp"
 
 namespace fs = std::filesystem;
 
@@ -98,20 +99,16 @@ int deliver(const fs::path& veskery, const std::string& target, const std::strin
 }
 
 int stop(const fs::path& veskery, const std::string& id) {
-  std::error_code error;
-  fs::remove_all(veskery / id, error);
-  if (error) return failure("cannot remove " + (veskery / id).string(), error);
+  if (const std::error_code error = remove_directory_tree(veskery / id)) {
+    return failure("cannot remove " + (veskery / id).string(), error);
+  }
   std::cerr << "STOPPED:" << id << "\n";
   return kOk;
 }
 
 std::vector<std::string> registered_ids(const fs::path& veskery) {
-  std::vector<std::string> ids;
-  std::error_code error;
   // A missing veskery directory simply means that nothing is registered.
-  for (fs::directory_iterator it(veskery, error), end; !error && it != end; it.increment(error)) {
-    if (it->is_directory(error)) ids.push_back(it->path().filename().string());
-  }
+  std::vector<std::string> ids = directory_names(veskery);
   std::sort(ids.begin(), ids.end());
   return ids;
 }

@@ -22,7 +22,10 @@ using golden::platform::ProcessResult;
 
 class StandIn : public ::testing::Test {
  protected:
-  StandIn() { EXPECT_FALSE(golden::platform::make_temp_dir("standin-test-", home_)); }
+  StandIn() {
+    EXPECT_FALSE(golden::platform::make_temp_dir("standin-test-", home_));
+    kiv_ = home_ + "/state";
+  }
   ~StandIn() override { golden::platform::remove_tree(home_); }
 
   // Runs the stand-in with the home's variables; `kiv_home` false leaves
@@ -48,13 +51,14 @@ class StandIn : public ::testing::Test {
     return result;
   }
 
-  std::string kiv() const { return home_ + "/state"; }
+  const std::string& kiv() const { return kiv_; }
   std::string read(const fs::path& file) const {
     std::ifstream stream(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
   }
 
   std::string home_;
+  std::string kiv_;  // KIV_HOME
 };
 
 TEST_F(StandIn, SetupListAndStop) {
@@ -70,6 +74,27 @@ TEST_F(StandIn, SetupListAndStop) {
   EXPECT_EQ(stopped.stderr_bytes, "STOPPED:alpha\n");
   EXPECT_EQ(vesk({"list"}).stdout_bytes, "beta\n");
 
+  const ProcessResult all = vesk({"stop", "--all"});
+  EXPECT_EQ(all.exit_code, 0);
+  EXPECT_EQ(all.stderr_bytes, "STOPPED:beta\n");
+  const ProcessResult empty = vesk({"list"});
+  EXPECT_EQ(empty.stdout_bytes, "");
+  EXPECT_EQ(empty.stderr_bytes, "No vesks.\n");
+}
+
+TEST_F(StandIn, StateAtAnyLengthOfPath) {
+  // Far past the 260 characters of a Windows path.
+  kiv_ = home_ + "/" + std::string(100, 'k') + "/" + std::string(100, 'i') + "/" +
+         std::string(100, 'v');
+  EXPECT_EQ(vesk({"setup", "beta"}).exit_code, 0);
+  EXPECT_EQ(vesk({"setup", "alpha"}).exit_code, 0);
+  EXPECT_EQ(vesk_with_input("hello\n", "deliver alpha me").stderr_bytes, "SENT:alpha\n");
+  EXPECT_EQ(vesk({"list"}).stdout_bytes, "alpha\nbeta\n");
+
+  const ProcessResult stopped = vesk({"stop", "alpha"});
+  EXPECT_EQ(stopped.exit_code, 0);
+  EXPECT_EQ(stopped.stderr_bytes, "STOPPED:alpha\n");
+  EXPECT_FALSE(fs::exists(kiv() + "/veskery/alpha"));
   const ProcessResult all = vesk({"stop", "--all"});
   EXPECT_EQ(all.exit_code, 0);
   EXPECT_EQ(all.stderr_bytes, "STOPPED:beta\n");

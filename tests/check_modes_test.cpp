@@ -67,6 +67,34 @@ const Behaviour kSetupExits60 = Behaviour().on(
 const std::string kBlessRefused =
     "GOLDEN_VESK_BLESS is set, and so is CI: golden files are never re-recorded in a CI run";
 
+// The numbers 1 to 1,001 a line each, as `seq 1001` writes them: more lines
+// than the diff compares.
+std::string lines_to_1001() {
+  std::string text;
+  for (int i = 1; i <= 1001; ++i) text += std::to_string(i) + "\n";
+  return text;
+}
+
+std::string decimal_list(std::string_view bytes) {
+  std::string list = "[";
+  for (const char c : bytes) {
+    if (list.size() > 1) list += ", ";
+    list += std::to_string(static_cast<unsigned char>(c));
+  }
+  return list + "]";
+}
+
+std::string diff_cut_at_1000_lines() {
+  std::string diff =
+      "--- expected: tests/golden/vesk/list_empty.stdout\n"
+      "+++ actual: standard output\n"
+      "@@ -0,0 +1,1000 @@\n";
+  for (int i = 1; i <= 1000; ++i) diff += "+\"" + std::to_string(i) + "\\n\"\n";
+  return diff +
+         "\\ Diff cut short: the last 0 bytes of the expected text and the last 5 bytes of the "
+         "actual text are left out\n";
+}
+
 struct ModeCase {
   std::string what;
   Behaviour tool;  // what the fake tool does before it behaves
@@ -124,6 +152,32 @@ const std::vector<ModeCase> kModeCases = {
                  "assertion `left == right` failed\n"
                  "  left: []\n"
                  " right: [118, 101, 115, 107, 45, 49, 9, 117, 112, 32, 10]"),
+     {}},
+    {"output differs only by invisible characters",
+     Behaviour().on("list", Steps().out("abc\342\200\256xyz\302\205\n").exit(0)),
+     {{"list_empty.stdout", "abcxyz\n"}},
+     {{"GOLDEN_VESK_DIFF", "1"}},
+     {"golden_list_empty"},
+     101,
+     one_failure("golden_list_empty",
+                 "--- expected: tests/golden/vesk/list_empty.stdout\n"
+                 "+++ actual: standard output\n"
+                 "@@ -1 +1 @@\n"
+                 "-\"abcxyz\\n\"\n"
+                 "+\"abc\\u{202e}xyz\\u{85}\\n\"\n",
+                 "assertion `left == right` failed\n"
+                 "  left: [97, 98, 99, 226, 128, 174, 120, 121, 122, 194, 133, 10]\n"
+                 " right: [97, 98, 99, 120, 121, 122, 10]"),
+     {}},
+    {"a diff cut short says what it left out",
+     Behaviour().on("list", Steps().out(lines_to_1001()).exit(0)),
+     {{"list_empty.stdout", ""}},
+     {{"GOLDEN_VESK_DIFF", "1"}},
+     {"golden_list_empty"},
+     101,
+     one_failure("golden_list_empty", diff_cut_at_1000_lines(),
+                 "assertion `left == right` failed\n  left: " + decimal_list(lines_to_1001()) +
+                     "\n right: []"),
      {}},
     {"golden file missing",
      Behaviour().on("list", Steps().out("a\n").exit(0)),

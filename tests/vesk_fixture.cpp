@@ -358,15 +358,21 @@ void check_stdout(const CommandResult& result, std::string_view case_name, Sourc
   }
   const std::string expected = expected_stdout(case_name, where);
   if (result.stdout_bytes != expected) {
-    if (diff_mode()) runner::print_out(stdout_diff(case_name, expected, result.stdout_bytes));
+    std::size_t printed = 0;
+    if (diff_mode()) {
+      const std::string diff = stdout_diff(case_name, expected, result.stdout_bytes);
+      runner::print_out(diff);
+      printed = diff.size();
+    }
     // Up to five bytes of message per byte of output, while that output is
     // still held: built once, at its final size, with room for the runner's
-    // report around it.
+    // report around it and for the diff printed before it, which the
+    // runner puts in front of it in place.
     constexpr std::string_view kHead = "assertion `left == right` failed\n  left: ";
     constexpr std::string_view kRight = "\n right: ";
     std::string message =
         runner::failure_message_buffer(kHead.size() + decimal_list_size(result.stdout_bytes) +
-                                       kRight.size() + decimal_list_size(expected));
+                                       kRight.size() + decimal_list_size(expected) + printed);
     message += kHead;
     append_decimal_list(message, result.stdout_bytes);
     message += kRight;

@@ -142,19 +142,22 @@ HANDLE new_screen_buffer() {
                                      CONSOLE_TEXTMODE_BUFFER, nullptr);
 }
 
-TEST(WindowsConsole, ColoursThroughTheConsolesAttributesAndRestoresThem) {
-  // A screen buffer of a console of the process's own, written through the
-  // standard output handle: the test's output is a pipe, and the console
-  // that Wine gives a program started from a shell keeps no attributes.
-  (void)::FreeConsole();  // there may be none to leave
-  ASSERT_TRUE(::AllocConsole()) << ::GetLastError();
+// Needs a console that keeps text attributes. Under Wine only a console
+// made for a pseudo-terminal keeps them, so ctest runs this test apart, under
+// script(1) (see golden_vesk_add_console_test in cmake/WindowsBuild.cmake).
+constexpr const char* kNeedsAConsole =
+    ": no console that keeps text attributes (under Wine, run the test with standard output a "
+    "pseudo-terminal, as `script -qec \"wine runner_tests.exe ...\" /dev/null` does)";
+
+TEST(ConsoleAttributes, ColoursThroughTheConsolesAttributesAndRestoresThem) {
+  // A screen buffer of the console this process has (a new one if it has
+  // none), written through the standard output handle.
+  (void)::AllocConsole();  // fails, harmlessly, where there is one
   const HANDLE console = new_screen_buffer();
-  ASSERT_NE(console, INVALID_HANDLE_VALUE) << ::GetLastError();
+  ASSERT_NE(console, INVALID_HANDLE_VALUE) << "error " << ::GetLastError() << kNeedsAConsole;
   const WORD plain = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE | BACKGROUND_BLUE;
-  if (!::SetConsoleTextAttribute(console, plain)) {
-    ::CloseHandle(console);
-    GTEST_SKIP() << "this system's consoles keep no text attributes (Wine's, without a display)";
-  }
+  ASSERT_TRUE(::SetConsoleTextAttribute(console, plain))
+      << "error " << ::GetLastError() << kNeedsAConsole;
   {
     const StdoutHandleAs out(console);
     EXPECT_TRUE(platform::stdout_is_terminal());

@@ -16,6 +16,8 @@ enum class OutputWiring {
   ErrIntoOut,  // both into one pipe, read as ProgramResult::out: shows their order
   OutClosed,   // output into a pipe whose reading end is closed before the start
   OutNone,     // no standard output at all: the descriptor is closed
+  Inherited,   // both this process's own (on Windows whatever its standard
+               // handles are then, a console's screen buffer, say); nothing read
 };
 
 struct ProgramCall {

@@ -195,6 +195,10 @@ ProgramResult run_program(const ProgramCall& call,
       }
       add_dup2(actions, err_pipe.write_end.get(), STDERR_FILENO);
       break;
+    case OutputWiring::Inherited:
+      out_pipe.read_end.reset();
+      err_pipe.read_end.reset();
+      break;
   }
   SpawnAttributes attributes;
   attributes.default_signals();

@@ -44,6 +44,16 @@ void make_pipe(Pipe& pipe) {
   }
 }
 
+// A copy of one of this process's handles that a child inherits.
+Handle inheritable_copy(HANDLE handle) {
+  HANDLE copy = nullptr;
+  if (!::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS)) {
+    throw_last_error("DuplicateHandle");
+  }
+  return Handle(copy);
+}
+
 bool same_name(std::wstring_view entry, std::wstring_view name) {
   return entry.size() > name.size() && entry[name.size()] == L'=' &&
          ::CompareStringOrdinal(entry.data(), static_cast<int>(name.size()), name.data(),
@@ -93,6 +103,8 @@ ProgramResult run_program(const ProgramCall& call,
   const Handle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  &inheritable, OPEN_EXISTING, 0, nullptr));
 
+  Handle own_out;
+  Handle own_err;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -116,6 +128,14 @@ ProgramResult run_program(const ProgramCall& call,
       out_pipe.read_end.reset();
       startup.hStdOutput = nullptr;
       startup.hStdError = err_pipe.write_end.get();
+      break;
+    case OutputWiring::Inherited:
+      out_pipe.read_end.reset();
+      err_pipe.read_end.reset();
+      own_out = inheritable_copy(::GetStdHandle(STD_OUTPUT_HANDLE));
+      own_err = inheritable_copy(::GetStdHandle(STD_ERROR_HANDLE));
+      startup.hStdOutput = own_out.get();
+      startup.hStdError = own_err.get();
       break;
   }
 

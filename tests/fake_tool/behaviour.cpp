@@ -29,6 +29,7 @@ constexpr VerbForm kVerbs[] = {
     {Verb::WaitFor, "wait-for", 1},
     {Verb::CountPipes, "count-pipes", 0},
     {Verb::Spawn, "spawn", 2},
+    {Verb::Detach, "detach", 2},
     {Verb::Exit, "exit", 1},
     {Verb::Crash, "crash", 0},
 };

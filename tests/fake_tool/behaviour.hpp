@@ -6,7 +6,7 @@
 // the rules in order and takes the steps of every rule that holds, until a
 // step ends it (exit, crash); having gone through them all, it ends with 0.
 // The same rules therefore run on every system: only the few steps that
-// need the system (ending abnormally, starting a child, counting pipes) are
+// need the system (ending abnormally, starting children, counting pipes) are
 // the system's.
 #pragma once
 
@@ -43,8 +43,10 @@ enum class Verb {
   WaitFor,      // <file>: until the file exists, a minute at most
   CountPipes,   // writes how many pipes it holds beyond its standard streams
   Spawn,        // <file> <arguments>: starts itself with the arguments (split at
-                // spaces), writes "<its process id> <the child's>" into the file
-                // (whole, through a rename), and waits for the child
+                // spaces) and no standard streams, writes "<its process id> <the
+                // child's>" into the file (whole, through a rename), and waits
+                // for the child
+  Detach,       // <file> <arguments>: as Spawn, but leaves the child running
   Exit,         // <code>: ends with it: decimal, signed, or 0x<hex> (32 bits)
   Crash,        // ends abnormally: killed by a signal on POSIX systems, with
                 // 0xC0000005 on Windows
@@ -92,6 +94,9 @@ class Steps {
   Steps& count_pipes() { return add(Verb::CountPipes, {}); }
   Steps& spawn(std::string_view file, std::string_view arguments) {
     return add(Verb::Spawn, {file, arguments});
+  }
+  Steps& detach(std::string_view file, std::string_view arguments) {
+    return add(Verb::Detach, {file, arguments});
   }
   Steps& exit(std::int64_t code) { return add(Verb::Exit, {std::to_string(code)}); }
   Steps& exit(std::string_view code) { return add(Verb::Exit, {code}); }

@@ -101,7 +101,8 @@ class Call {
       case Verb::Sleep: system::sleep_for(static_cast<int>(number(operand[0]))); return;
       case Verb::WaitFor: wait_for(utf8_path(operand[0])); return;
       case Verb::CountPipes: system::write_stdout(std::to_string(system::count_pipes())); return;
-      case Verb::Spawn: spawn(operand[0], operand[1]); return;
+      case Verb::Spawn: spawn(operand[0], operand[1], true); return;
+      case Verb::Detach: spawn(operand[0], operand[1], false); return;
       case Verb::Exit: system::end_with(number(operand[0]));
       case Verb::Crash: system::crash();
     }
@@ -184,7 +185,7 @@ class Call {
     for (int i = 0; i < 6000 && !fs::exists(file, error); ++i) system::sleep_for(10);
   }
 
-  void spawn(const std::string& ids_file, const std::string& arguments) const {
+  void spawn(const std::string& ids_file, const std::string& arguments, bool wait) const {
     std::vector<std::string> words;
     for (std::size_t start = 0;;) {
       const std::size_t space = arguments.find(' ', start);
@@ -193,7 +194,7 @@ class Call {
       start = space + 1;
     }
     const bool started =
-        system::spawn_and_wait(self_, words, [&](std::uint64_t own, std::uint64_t child) {
+        system::spawn(self_, words, wait, [&](std::uint64_t own, std::uint64_t child) {
           // Whole or not at all, for a test that waits for the file.
           const std::string temporary = ids_file + ".new";
           write_bytes(temporary, std::to_string(own) + " " + std::to_string(child),

@@ -13,6 +13,8 @@ namespace fake_tool {
 
 namespace fs = std::filesystem;
 
+fs::path built_program() { return golden::platform::utf8_path(FAKE_TOOL); }
+
 void install(const fs::path& program, const Behaviour& behaviour) {
   fs::create_directories(program.parent_path());
   // Removed first: mingw-w64's copy_file refuses to overwrite, whatever its
@@ -20,7 +22,7 @@ void install(const fs::path& program, const Behaviour& behaviour) {
   fs::remove(program);
   // A copy, not a link: the program finds its description beside its own
   // file, which a link would resolve to the build's.
-  fs::copy_file(FAKE_TOOL, program);
+  fs::copy_file(built_program(), program);
   describe(program, behaviour);
 }
 

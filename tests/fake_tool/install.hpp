@@ -14,6 +14,9 @@ namespace fake_tool {
 // cannot. On Windows `program` needs its ".exe" to be started.
 void install(const std::filesystem::path& program, const Behaviour& behaviour);
 
+// The built program that install copies.
+std::filesystem::path built_program();
+
 // Writes the behaviour beside a fake tool already in place.
 void describe(const std::filesystem::path& program, const Behaviour& behaviour);
 

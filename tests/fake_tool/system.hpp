@@ -40,9 +40,11 @@ int count_pipes();
 // Takes write permission away; false when it cannot.
 bool make_read_only(const std::string& path);
 
-// Starts `program` with the arguments, calls `started` with this process's
-// id and the child's, then waits for the child. False when it cannot start.
-bool spawn_and_wait(const std::string& program, const std::vector<std::string>& arguments,
-                    const std::function<void(std::uint64_t own, std::uint64_t child)>& started);
+// Starts `program` with the arguments and no standard streams (a child that
+// outlives this process would otherwise hold its output pipes open), calls
+// `started` with this process's id and the child's, then, when asked to,
+// waits for the child. False when it cannot start.
+bool spawn(const std::string& program, const std::vector<std::string>& arguments, bool wait,
+           const std::function<void(std::uint64_t own, std::uint64_t child)>& started);
 
 }  // namespace fake_tool::system

@@ -1,4 +1,5 @@
 // The fake tool's system calls on POSIX systems.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -78,19 +79,24 @@ bool make_read_only(const std::string& path) {
   return ::chmod(path.c_str(), S_IRUSR | S_IRGRP | S_IROTH) == 0;
 }
 
-bool spawn_and_wait(const std::string& program, const std::vector<std::string>& arguments,
-                    const std::function<void(std::uint64_t own, std::uint64_t child)>& started) {
+bool spawn(const std::string& program, const std::vector<std::string>& arguments, bool wait,
+           const std::function<void(std::uint64_t own, std::uint64_t child)>& started) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  pid_t child = 0;
-  if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-    return false;
+  posix_spawn_file_actions_t actions;
+  if (::posix_spawn_file_actions_init(&actions) != 0) return false;
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    (void)::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
   }
+  pid_t child = 0;
+  const int error = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return false;
   started(static_cast<std::uint64_t>(::getpid()), static_cast<std::uint64_t>(child));
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  while (wait && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   return true;
 }

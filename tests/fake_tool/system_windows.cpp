@@ -89,8 +89,8 @@ bool make_read_only(const std::string& path) {
   return to_wide(path, wide) && ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
-bool spawn_and_wait(const std::string& program, const std::vector<std::string>& arguments,
-                    const std::function<void(std::uint64_t own, std::uint64_t child)>& started) {
+bool spawn(const std::string& program, const std::vector<std::string>& arguments, bool wait,
+           const std::function<void(std::uint64_t own, std::uint64_t child)>& started) {
   std::string line = golden::platform::quote_program_name(program);
   for (const std::string& argument : arguments) {
     line += ' ' + golden::platform::quote_argument(argument);
@@ -98,8 +98,11 @@ bool spawn_and_wait(const std::string& program, const std::vector<std::string>& 
   std::wstring application;
   std::wstring command_line;
   if (!to_wide(program, application) || !to_wide(line, command_line)) return false;
+  // Standard handles given, and none of them: without them Wine hands the
+  // child this process's own.
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
   PROCESS_INFORMATION child{};
   if (!::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
                         nullptr, nullptr, &startup, &child)) {
@@ -108,7 +111,7 @@ bool spawn_and_wait(const std::string& program, const std::vector<std::string>& 
   const Handle process(child.hProcess);
   const Handle thread(child.hThread);
   started(::GetCurrentProcessId(), child.dwProcessId);
-  ::WaitForSingleObject(process.get(), INFINITE);
+  if (wait) ::WaitForSingleObject(process.get(), INFINITE);
   return true;
 }
 

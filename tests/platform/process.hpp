@@ -31,8 +31,11 @@ struct ProcessResult {
 // no time limit. A failed read leaves that output empty and is no error. The
 // error is the one of starting the child or of waiting for it; the child is
 // always reaped before this returns. Each child starts a process group of
-// its own (on Windows a job object), which end_running_children ends. No
-// child inherits another's pipe ends, however many run at once.
+// its own (on Windows a job object), which end_running_children ends. On
+// Windows the job also ends, with all in it, when this process is ended from
+// outside while the child runs; what the child leaves running once it has
+// exited is left alone. No child inherits another's pipe ends, however many
+// run at once.
 std::error_code run_process(const ProcessRequest& request, ProcessResult& result);
 
 // Ends every child that run_process is running, with every process left in

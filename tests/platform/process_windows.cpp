@@ -225,12 +225,27 @@ RunningChildren& running_children() {
   return *instance;
 }
 
+// Whether closing the job's last handle ends every process in it. Set while
+// the child runs, so that a suite ended from outside (TerminateProcess, as
+// ctest's time limit or a cancelled job does) takes its running tools and
+// what they started along; cleared once the child has exited, so that what
+// it left running is not ended with the handle.
+std::error_code end_with_last_handle(HANDLE job, bool end) {
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = end ? JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE : 0;
+  if (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    return runner::last_os_error();
+  }
+  return {};
+}
+
 // Starts the child suspended, puts it into a job of its own, then lets it
 // run: nothing it starts can escape the job.
 std::error_code spawn(const std::wstring& application, std::wstring& command_line,
                       std::wstring& environment, Startup& startup, Child& child) {
   Handle job(::CreateJobObjectW(nullptr, nullptr));
   if (!job) return runner::last_os_error();
+  if (auto error = end_with_last_handle(job.get(), true)) return error;
   PROCESS_INFORMATION started{};
   if (!::CreateProcessW(
           application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
@@ -316,6 +331,9 @@ std::error_code run_process(const ProcessRequest& request, ProcessResult& result
   if (!wait_error && !::GetExitCodeProcess(child.process.get(), &code))
     wait_error = runner::last_os_error();
   running_children().forget(child.process.get());
+  // What the child left running is the tool's affair. Failing to clear the
+  // limit only ends those processes with the job's handle below.
+  (void)end_with_last_handle(child.job.get(), false);
   // The whole 32 bits, read as signed: 0xC0000005 is -1073741819.
   std::int32_t exit_code = 0;
   std::memcpy(&exit_code, &code, sizeof exit_code);

@@ -187,6 +187,26 @@ TEST(RunProcess, NoPipeEndOfAParallelChildLeaksIntoAnother) {
   EXPECT_EQ(result.stdout_bytes, "0");
 }
 
+TEST(RunProcess, WhatAChildLeavesRunningOutlivesIt) {
+  // The child starts a process that waits for a file, and ends.
+  const Scratch scratch;
+  const std::string ids_file = scratch.file("ids");
+  const FakeTool tool(scratch, Behaviour()
+                                   .on("detach", Steps().detach(ids_file, "wait"))
+                                   .on("wait", Steps().wait_for(ids_file + ".go")));
+  EXPECT_EQ(run_ok(tool.call({"detach"})).exit_code, 0);
+  std::ifstream ids(ids_file);
+  DWORD child = 0;
+  DWORD left = 0;
+  ASSERT_TRUE(ids >> child >> left);
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, left);
+  ASSERT_NE(process, nullptr) << "process " << left << " was ended with its parent's job";
+  EXPECT_EQ(::WaitForSingleObject(process, 200), static_cast<DWORD>(WAIT_TIMEOUT));
+  std::ofstream(ids_file + ".go").put('x');
+  EXPECT_EQ(::WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+  ::CloseHandle(process);
+}
+
 class EndRunningChildrenDeathTest : public ::testing::Test {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }

@@ -19,6 +19,7 @@
 #include "runner/platform/environment.hpp"
 #include "tests/platform/paths.hpp"
 #include "tests/platform/temp_dir.hpp"
+#include "tests/platform/tree_removal_windows.hpp"
 
 namespace golden::platform {
 namespace {
@@ -255,6 +256,27 @@ TEST(RemoveTree, MissingPathIsNoError) {
   remove_tree(scratch.text() + "\\never-made");
   remove_tree("");
   EXPECT_TRUE(fs::exists(scratch.path()));
+  EXPECT_FALSE(remove_tree_reporting(scratch.text() + "\\never-made"));
+}
+
+TEST(RemoveTreeReporting, SaysWhyATreeStays) {
+  // A file held open without delete sharing cannot go, nor can the
+  // directories above it; the rest goes.
+  const Scratch scratch;
+  const fs::path tree = scratch.path() / "tree";
+  fs::create_directories(tree / "a");
+  write(tree / "a" / "held", "x");
+  write(tree / "loose", "y");
+  const HANDLE held = ::CreateFileW((tree / "a" / "held").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(remove_tree_reporting(utf8_text(tree)),
+            std::error_code(ERROR_SHARING_VIOLATION, std::system_category()));
+  EXPECT_TRUE(fs::exists(tree / "a" / "held"));
+  EXPECT_FALSE(fs::exists(tree / "loose"));
+  ::CloseHandle(held);
+  EXPECT_FALSE(remove_tree_reporting(utf8_text(tree)));
+  EXPECT_FALSE(fs::exists(tree));
 }
 
 }  // namespace
