@@ -35,6 +35,12 @@
 # the registered tests are those of the binary as built, never of the
 # sources as configured.
 #
+# A test that ctest could not run as it should is left out with a warning
+# naming its row's source line: an empty name, one with control characters
+# but tabs, one that is not valid UTF-8 (the listing shows its bytes as
+# U+FFFD, which selects no such test), and a ctest name of PROPERTIES, which
+# ctest cannot give properties (a prefix or suffix makes it another name).
+#
 # A test whose name no longer selects anything fails: the run says "running
 # 0 tests" and would otherwise pass. A test the runner ignores is reported as
 # skipped. EXTRA_ARGS must not set --format to something other than pretty

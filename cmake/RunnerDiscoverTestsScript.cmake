@@ -65,26 +65,36 @@ function(_runner_restore_line out line)
   set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
-# Runs the suite's JSON listing and sets <out_names> to the listed names as a
-# list whose elements are escaped by _runner_split_lines, and
-# <out_locations> to the same number of elements: "@" and each test's
-# "<absolute source path>:<line>", or "@" alone when the listing gives none
-# that ctest could hold.
-function(_runner_list_tests out_names out_locations)
+# Runs the suite's JSON listing and sets <out_output> and <out_errors> to
+# what it wrote: with the call's DISCOVERY_ARGS, or, when a name follows,
+# of the tests that this name selects under --exact.
+function(_runner_run_listing out_output out_errors)
   # Presence alone unlocks the JSON format; the caller's value is put back
   # so that ctest's own environment stays as it was.
   if(DEFINED ENV{TEST_BOOTSTRAP})
     set(saved_bootstrap "$ENV{TEST_BOOTSTRAP}")
   endif()
   set(ENV{TEST_BOOTSTRAP} 1)
-  execute_process(
-    COMMAND ${RUNNER_DISCOVERY_EXECUTOR} "${RUNNER_DISCOVERY_EXECUTABLE}"
-            -Zunstable-options --format json --list ${RUNNER_DISCOVERY_DISCOVERY_ARGS}
-    WORKING_DIRECTORY "${RUNNER_DISCOVERY_WORKING_DIRECTORY}"
-    TIMEOUT ${RUNNER_DISCOVERY_DISCOVERY_TIMEOUT}
-    OUTPUT_VARIABLE output
-    ERROR_VARIABLE errors
-    RESULT_VARIABLE result)
+  # The name stays one quoted argument: as a list it would split at ";".
+  if(ARGC GREATER 2)
+    execute_process(
+      COMMAND ${RUNNER_DISCOVERY_EXECUTOR} "${RUNNER_DISCOVERY_EXECUTABLE}"
+              -Zunstable-options --format json --list --exact -- "${ARGV2}"
+      WORKING_DIRECTORY "${RUNNER_DISCOVERY_WORKING_DIRECTORY}"
+      TIMEOUT ${RUNNER_DISCOVERY_DISCOVERY_TIMEOUT}
+      OUTPUT_VARIABLE output
+      ERROR_VARIABLE errors
+      RESULT_VARIABLE result)
+  else()
+    execute_process(
+      COMMAND ${RUNNER_DISCOVERY_EXECUTOR} "${RUNNER_DISCOVERY_EXECUTABLE}"
+              -Zunstable-options --format json --list ${RUNNER_DISCOVERY_DISCOVERY_ARGS}
+      WORKING_DIRECTORY "${RUNNER_DISCOVERY_WORKING_DIRECTORY}"
+      TIMEOUT ${RUNNER_DISCOVERY_DISCOVERY_TIMEOUT}
+      OUTPUT_VARIABLE output
+      ERROR_VARIABLE errors
+      RESULT_VARIABLE result)
+  endif()
   if(DEFINED saved_bootstrap)
     set(ENV{TEST_BOOTSTRAP} "${saved_bootstrap}")
   else()
@@ -98,13 +108,15 @@ function(_runner_list_tests out_names out_locations)
       "  Output:\n${output}\n"
       "  Errors:\n${errors}\n")
   endif()
+  set(${out_output} "${output}" PARENT_SCOPE)
+  set(${out_errors} "${errors}" PARENT_SCOPE)
+endfunction()
 
-  string(ASCII 1 2 3 4 5 6 7 8 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31
-               control_bytes)
+# Sets <out> to the "discovered" lines of a listing's output, as a list whose
+# elements are escaped by _runner_split_lines.
+function(_runner_discovered_lines out output errors)
   _runner_split_lines(lines "${output}")
-  set(names "")
-  set(locations "")
-  set(listed 0)
+  set(discovered "")
   set(total "")
   foreach(escaped_line IN LISTS lines)
     _runner_restore_line(line "${escaped_line}")
@@ -117,32 +129,111 @@ function(_runner_list_tests out_names out_locations)
       message(FATAL_ERROR "Unreadable listing line of ${RUNNER_DISCOVERY_TARGET}: ${line}")
     endif()
     if(event STREQUAL "discovered")
-      math(EXPR listed "${listed} + 1")
-      string(JSON name GET "${line}" name)
-      # ctest shows names on one line and cannot run an empty one; the
-      # control bytes also serve as stand-ins while the names are a list.
-      if(name STREQUAL "" OR name MATCHES "[${control_bytes}]")
-        message(WARNING "${RUNNER_DISCOVERY_TARGET}: a test named \"${name}\" is not "
-                        "registered: ctest takes no empty names and no control characters "
-                        "but tabs.")
-        continue()
-      endif()
-      _runner_split_lines(escaped_name "${name}")
-      list(APPEND names "${escaped_name}")
-      _runner_test_location(location "${line}")
-      _runner_split_lines(escaped_location "@${location}")
-      list(APPEND locations "${escaped_location}")
+      list(APPEND discovered "${escaped_line}")
     elseif(event STREQUAL "completed")
       string(JSON total GET "${line}" total)
     endif()
   endforeach()
   # The closing line tells how many were listed; its absence or another count
   # means the output was not the listing it seemed to be.
+  list(LENGTH discovered listed)
   if(NOT total STREQUAL listed)
     message(FATAL_ERROR
       "${RUNNER_DISCOVERY_TARGET} did not list its tests as expected "
       "(${listed} listed, closing line: \"${total}\").\n"
       "  Output:\n${output}\n  Errors:\n${errors}\n")
+  endif()
+  set(${out} "${discovered}" PARENT_SCOPE)
+endfunction()
+
+# Warns that the test a listing line names is not registered, and why: the
+# reason follows in one or more pieces.
+function(_runner_warn_unregistered name location)
+  list(JOIN ARGN "" reason)
+  set(where "")
+  if(NOT location STREQUAL "")
+    set(where " (${location})")
+  endif()
+  message(WARNING "${RUNNER_DISCOVERY_TARGET}: a test named \"${name}\"${where} is not "
+                  "registered: ${reason}")
+endfunction()
+
+# Runs the suite's JSON listing and sets <out_names> to the listed names as a
+# list whose elements are escaped by _runner_split_lines, and
+# <out_locations> to the same number of elements: "@" and each test's
+# "<absolute source path>:<line>", or "@" alone when the listing gives none
+# that ctest could hold. Names that no ctest test could run are left out,
+# with a warning.
+function(_runner_list_tests out_names out_locations)
+  _runner_run_listing(output errors)
+  _runner_discovered_lines(discovered "${output}" "${errors}")
+
+  string(ASCII 1 2 3 4 5 6 7 8 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31
+               control_bytes)
+  # The listing shows bytes that are not UTF-8 as U+FFFD: such a name, given
+  # back to the suite, would select nothing (or another test).
+  string(JSON replacement GET [=[["\ufffd"]]=] 0)
+  set(names "")
+  set(locations "")
+  set(doubtful "")
+  foreach(escaped_line IN LISTS discovered)
+    _runner_restore_line(line "${escaped_line}")
+    string(JSON name GET "${line}" name)
+    _runner_test_location(location "${line}")
+    # ctest shows names on one line and cannot run an empty one; the
+    # control bytes also serve as stand-ins while the names are a list.
+    if(name STREQUAL "" OR name MATCHES "[${control_bytes}]")
+      _runner_warn_unregistered("${name}" "${location}"
+        "ctest takes no empty names and no control characters but tabs.")
+      continue()
+    endif()
+    string(FIND "${name}" "${replacement}" replaced)
+    if(NOT replaced EQUAL -1)
+      list(LENGTH names index)
+      list(APPEND doubtful ${index})
+    endif()
+    _runner_split_lines(escaped_name "${name}")
+    list(APPEND names "${escaped_name}")
+    _runner_split_lines(escaped_location "@${location}")
+    list(APPEND locations "${escaped_location}")
+  endforeach()
+
+  # A name with U+FFFD is kept for as many of its rows as the suite runs
+  # under that name, told apart by their source lines; the suite is asked
+  # once per name.
+  set(dropped "")
+  foreach(index IN LISTS doubtful)
+    list(GET names ${index} escaped_name)
+    list(GET locations ${index} escaped_location)
+    string(MD5 key "${escaped_name}")
+    if(NOT DEFINED runnable_${key})
+      _runner_restore_line(name "${escaped_name}")
+      _runner_run_listing(exact_output exact_errors "${name}")
+      _runner_discovered_lines(exact_lines "${exact_output}" "${exact_errors}")
+      set(runnable_${key} "")
+      foreach(escaped_exact_line IN LISTS exact_lines)
+        _runner_restore_line(exact_line "${escaped_exact_line}")
+        _runner_test_location(exact_location "${exact_line}")
+        _runner_split_lines(escaped_exact_location "@${exact_location}")
+        list(APPEND runnable_${key} "${escaped_exact_location}")
+      endforeach()
+    endif()
+    list(FIND runnable_${key} "${escaped_location}" found)
+    if(found EQUAL -1)
+      _runner_restore_line(name "${escaped_name}")
+      _runner_restore_line(location "${escaped_location}")
+      string(SUBSTRING "${location}" 1 -1 location)
+      _runner_warn_unregistered("${name}" "${location}"
+        "its name is not valid UTF-8, and ctest could only give it back with U+FFFD in "
+        "place of the other bytes, which selects no such test.")
+      list(APPEND dropped ${index})
+    else()
+      list(REMOVE_AT runnable_${key} ${found})
+    endif()
+  endforeach()
+  if(NOT dropped STREQUAL "")
+    list(REMOVE_AT names ${dropped})
+    list(REMOVE_AT locations ${dropped})
   endif()
   set(${out_names} "${names}" PARENT_SCOPE)
   set(${out_locations} "${locations}" PARENT_SCOPE)
@@ -168,7 +259,6 @@ endfunction()
 function(_runner_discover_tests_generate params_file)
   include("${params_file}")
   _runner_list_tests(escaped_names escaped_locations)
-  list(LENGTH escaped_names count)
 
   _runner_cmake_argument(command "${RUNNER_DISCOVERY_EXECUTABLE}")
   foreach(word IN LISTS RUNNER_DISCOVERY_EXECUTOR)
@@ -219,26 +309,39 @@ function(_runner_discover_tests_generate params_file)
     endif()
   endforeach()
 
-  set(text "# Written by runner_discover_tests from the listing of\n")
-  string(APPEND text "# ${RUNNER_DISCOVERY_EXECUTABLE}: ${count} tests.\n")
+  set(tests_text "")
+  set(count 0)
   foreach(escaped_name escaped_location IN ZIP_LISTS escaped_names escaped_locations)
     _runner_restore_line(name "${escaped_name}")
+    _runner_restore_line(location "${escaped_location}")
+    string(SUBSTRING "${location}" 1 -1 location)
     set(ctest_name "${RUNNER_DISCOVERY_TEST_PREFIX}${name}${RUNNER_DISCOVERY_TEST_SUFFIX}")
+    # ctest's set_tests_properties takes its first PROPERTIES as the end of
+    # the names, however it is quoted, and no other command of a ctest file
+    # sets a test's properties: a test of that name would run without any,
+    # its working directory and the check for a vanished test included.
+    if(ctest_name STREQUAL "PROPERTIES")
+      _runner_warn_unregistered("${name}" "${location}"
+        "ctest cannot give a test named PROPERTIES its properties (a TEST_PREFIX or "
+        "TEST_SUFFIX gives it another name).")
+      continue()
+    endif()
     _runner_cmake_argument(ctest_name_argument "${ctest_name}")
     _runner_cmake_argument(name_argument "${name}")
     # The test's own properties come first, so that the call's PROPERTIES
     # may still replace them.
-    _runner_restore_line(location "${escaped_location}")
-    string(SUBSTRING "${location}" 1 -1 location)
     set(own_properties "")
     if(NOT location STREQUAL "")
       _runner_cmake_argument(location "${location}")
       set(own_properties "DEF_SOURCE_LINE ${location} ")
     endif()
-    string(APPEND text
+    string(APPEND tests_text
       "add_test(${ctest_name_argument} ${command} ${name_argument})\n"
       "set_tests_properties(${ctest_name_argument} PROPERTIES ${own_properties}${properties})\n")
+    math(EXPR count "${count} + 1")
   endforeach()
+  set(text "# Written by runner_discover_tests from the listing of\n")
+  string(APPEND text "# ${RUNNER_DISCOVERY_EXECUTABLE}: ${count} tests.\n${tests_text}")
 
   # Written aside and then renamed, so that ctest never reads half a file.
   file(WRITE "${RUNNER_DISCOVERY_TESTS_FILE}.new" "${text}")

@@ -45,12 +45,11 @@ std::vector<std::pair<std::string, std::string>> fixture_variables(const Isolate
   };
 }
 
-// The isolated homes that exist now. When the run is cut short they are
-// removed, once the children that might still write into them are gone.
+// The isolated homes that exist now, for a run cut short to remove.
 class LiveHomes {
  public:
   // Makes the directory under the lock, so that remove_all never misses
-  // one; nothing is made once remove_all has begun.
+  // one; nothing is made once the homes are closed.
   std::error_code make(std::string& path) {
     const std::lock_guard lock(mutex_);
     if (closed_) return std::make_error_code(std::errc::operation_canceled);
@@ -66,10 +65,14 @@ class LiveHomes {
   }
 
   // Keeps the lock: the process is ending, and no home is made or released
-  // by a scenario any more.
-  void remove_all() noexcept {
+  // by a scenario any more. Once per process.
+  void close() noexcept {
     mutex_.lock();
     closed_ = true;
+  }
+
+  // After close, on its thread.
+  void remove_all() noexcept {
     for (const std::string& path : paths_) golden::platform::remove_tree(path);
   }
 
@@ -86,10 +89,16 @@ LiveHomes& live_homes() {
 }
 
 // What a run cut short must not leave behind: the tools still running, and
-// then their homes.
+// their homes. The homes go as soon as the tools are told to end, in case one
+// is slow to go and a second Ctrl-C ends the process while it is awaited,
+// and again once the tools are gone, for what they wrote as they went.
 void release_everything() {
-  golden::platform::end_running_children();
-  live_homes().remove_all();
+  golden::platform::stop_running_children();
+  LiveHomes& homes = live_homes();
+  homes.close();
+  homes.remove_all();
+  golden::platform::wait_for_stopped_children();
+  homes.remove_all();
 }
 
 void release_everything_when_cut_short() {

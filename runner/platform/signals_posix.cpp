@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 
 #include "runner/platform/signals.hpp"
 
@@ -13,12 +15,29 @@ namespace {
 
 constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The handler only writes the signal's number into this pipe: the waiting
-// thread does the work, where anything may be called.
+// The handler only writes the first signal's number into this pipe: the
+// waiting thread does the work, where anything may be called.
 int wake_write_fd = -1;
 int wake_read_fd = -1;
 void (*ending_work)() = nullptr;
-std::atomic<bool> ending{false};
+
+// The signal that began the ending (0 before one came), and when it came in
+// milliseconds of the monotonic clock (0 until the handler has read it).
+// Handlers on any thread read them: they must be lock-free.
+std::atomic<int> first_signal{0};
+std::atomic<std::int64_t> first_arrival_ms{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+
+std::int64_t monotonic_ms() {
+  timespec now{};
+  (void)::clock_gettime(CLOCK_MONOTONIC, &now);  // cannot fail with this clock
+  return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
+}
+
+EndRequest request_of(int signal_number) {
+  return signal_number == SIGINT ? EndRequest::Interrupt : EndRequest::Other;
+}
 
 void end_by(int signal_number) {
   std::signal(signal_number, SIG_DFL);
@@ -34,11 +53,25 @@ void end_by(int signal_number) {
 // Runs in whatever thread the signal interrupts: only async-signal-safe
 // calls.
 void on_signal(int signal_number) {
-  if (ending.load()) end_by(signal_number);  // a second signal: no waiting
   const int saved_errno = errno;
-  const auto byte = static_cast<unsigned char>(signal_number);
-  // A full pipe already holds a signal for the waiting thread.
-  (void)!::write(wake_write_fd, &byte, 1);
+  const std::int64_t now = monotonic_ms();
+  int first = 0;
+  if (first_signal.compare_exchange_strong(first, signal_number)) {
+    first_arrival_ms.store(now);
+    const auto byte = static_cast<unsigned char>(signal_number);
+    // The pipe is empty, so this cannot block; should it fail all the same,
+    // nothing would ever end the process but this.
+    if (::write(wake_write_fd, &byte, 1) != 1) end_by(signal_number);
+  } else {
+    // The ending is under way. A signal is often sent twice (to a process
+    // and then to its group, as coreutils' timeout does): the clean-up is
+    // not cut short for that.
+    const std::int64_t began = first_arrival_ms.load();
+    if (began != 0 && repeat_ends_at_once(request_of(first), request_of(signal_number),
+                                          std::chrono::milliseconds(now - began))) {
+      end_by(signal_number);
+    }
+  }
   errno = saved_errno;
 }
 
@@ -47,7 +80,6 @@ void* wait_for_signal(void*) {
   while (::read(wake_read_fd, &byte, 1) != 1) {
     if (errno != EINTR) return nullptr;  // the pipe is gone: nothing will come
   }
-  ending.store(true);
   ending_work();
   end_by(byte);
   return nullptr;

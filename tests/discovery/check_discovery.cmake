@@ -53,11 +53,13 @@ function(configure_and_build drop suffix)
   if(NOT build_result EQUAL 0)
     message(FATAL_ERROR "building the discovery suite failed (${build_result}):\n${build_output}")
   endif()
+  set(build_output "${build_output}" PARENT_SCOPE)
 endfunction()
 
-# The suite's names. Not a CMake list: an unmatched "[" would join
+# The suite's registered names. Not a CMake list: an unmatched "[" would join
 # elements.
-set(names_count 14)
+string(JSON replacement GET [=[["\ufffd"]]=] 0)
+set(names_count 17)
 set(name_1 "plain")
 set(name_2 "plain_longer")
 set(name_3 "with space")
@@ -72,8 +74,14 @@ set(name_11 "ünicode")
 set(name_12 "ignored test")
 set(name_13 "fails on purpose")
 set(name_14 "plain dropped later")
+set(name_15 "NAME")
+set(name_16 "COMMAND")
+set(name_17 "bad${replacement}")
 # The tests whose names contain "plain", registered a second time.
 set(plain_names 1 2 14)
+# Registered the second time only: ctest cannot set the properties of a test
+# named so, and the first time it would be.
+set(keyword_name "PROPERTIES")
 # What each test should come to when ctest runs it; the rest pass.
 set(skipped_name "ignored test")
 set(failing_name "fails on purpose")
@@ -86,11 +94,12 @@ if(NOT install_result EQUAL 0)
                       "${install_output}")
 endif()
 configure_and_build(OFF "")
+set(first_build_output "${build_output}")
 
 # ctest -N lists every registered name, each as it was written in the suite.
 run(listing "${CTEST_COMMAND}" -N)
 list(LENGTH plain_names plain_count)
-math(EXPR expected_total "${names_count} + ${plain_count}")
+math(EXPR expected_total "${names_count} + ${plain_count} + 1")
 expect("ctest -N counts ${expected_total} tests:\n${listing_output}"
   listing_output MATCHES "Total Tests: ${expected_total}\n")
 foreach(number RANGE 1 ${names_count})
@@ -101,6 +110,10 @@ foreach(number IN LISTS plain_names)
   string(FIND "${listing_output}" ": pre:${name_${number}}:post\n" at)
   expect("ctest -N lists 'pre:${name_${number}}:post'" NOT at EQUAL -1)
 endforeach()
+string(FIND "${listing_output}" ": pre:${keyword_name}:post\n" at)
+expect("ctest -N lists 'pre:${keyword_name}:post'" NOT at EQUAL -1)
+string(FIND "${listing_output}" ": ${keyword_name}\n" at)
+expect("ctest -N does not list '${keyword_name}'" at EQUAL -1)
 
 # Each registered command runs the suite with --exact, the extra arguments,
 # "--" and the name as one argument, whatever it holds.
@@ -127,6 +140,21 @@ foreach(index RANGE ${last_test})
   string(JSON exact GET "${show_output}" tests ${index} command ${option_1})
   expect("'${ctest_name}' runs --exact" exact STREQUAL "--exact")
   expect("'${ctest_name}' ends its options with --" separator STREQUAL "--")
+  foreach(property_name IN ITEMS FAIL_REGULAR_EXPRESSION SKIP_REGULAR_EXPRESSION TIMEOUT COST
+                                 LABELS ENVIRONMENT)
+    unset(property_${property_name})
+  endforeach()
+  string(JSON property_count LENGTH "${show_output}" tests ${index} properties)
+  math(EXPR last_property "${property_count} - 1")
+  foreach(property RANGE ${last_property})
+    string(JSON property_name GET "${show_output}" tests ${index} properties ${property} name)
+    string(JSON value GET "${show_output}" tests ${index} properties ${property} value)
+    string(REGEX REPLACE "[ \n]" "" property_${property_name} "${value}")
+  endforeach()
+  # Whatever its name, a test keeps the properties that tell a vanished or
+  # an ignored test.
+  expect("'${ctest_name}' has its properties"
+    DEFINED property_FAIL_REGULAR_EXPRESSION AND DEFINED property_SKIP_REGULAR_EXPRESSION)
   if(ctest_name MATCHES "^pre:")
     expect("'${ctest_name}' is named with prefix and suffix"
       ctest_name STREQUAL "pre:${test_name}:post")
@@ -134,13 +162,6 @@ foreach(index RANGE ${last_test})
     string(JSON extra_value GET "${show_output}" tests ${index} command ${option_3})
     expect("'${ctest_name}' gets the extra arguments"
       extra STREQUAL "--test-threads" AND extra_value STREQUAL "1")
-    string(JSON property_count LENGTH "${show_output}" tests ${index} properties)
-    math(EXPR last_property "${property_count} - 1")
-    foreach(property RANGE ${last_property})
-      string(JSON property_name GET "${show_output}" tests ${index} properties ${property} name)
-      string(JSON value GET "${show_output}" tests ${index} properties ${property} value)
-      string(REGEX REPLACE "[ \n]" "" property_${property_name} "${value}")
-    endforeach()
     expect("'${ctest_name}' has TIMEOUT 30, not ${property_TIMEOUT}" property_TIMEOUT EQUAL 30)
     expect("'${ctest_name}' has COST 2, not ${property_COST}" property_COST EQUAL 2)
     # Compared by variable name: the texts hold semicolons.
@@ -200,6 +221,23 @@ foreach(name IN ITEMS "plain" "with space" "ignored test" "fails on purpose" "pr
     source_line STREQUAL source_line_of_${name})
 endforeach()
 
+# What was left out is named, with the line of its row, in a warning of the
+# listing after the build (wrapped by CMake: the spaces are made one).
+string(REGEX REPLACE "[ \n]+" " " build_text "${first_build_output}")
+set(not_utf8 "its name is not valid UTF-8")
+set(left_out_rows "PROPERTIES" [[bad\xff]] [[bad\xfe]])
+set(left_out_names "PROPERTIES" "bad${replacement}" "bad${replacement}")
+set(left_out_reasons "ctest cannot give a test named PROPERTIES its properties" "${not_utf8}"
+  "${not_utf8}")
+foreach(row name reason IN ZIP_LISTS left_out_rows left_out_names left_out_reasons)
+  line_of(line "\"${row}\")")
+  string(FIND "${build_text}"
+    "a test named \"${name}\" (${SUITE_SOURCE_DIR}/suite.cpp:${line}) is not registered: ${reason}"
+    at)
+  expect("the build warns that '${row}' (line ${line}) is left out:\n${first_build_output}"
+    NOT at EQUAL -1)
+endforeach()
+
 # Run one by one (by number, as a name may hold any regex character): each
 # selects exactly one test; the ignored one is skipped and the failing one
 # fails.
@@ -233,6 +271,10 @@ configure_and_build(OFF ":again")
 run(suffixed "${CTEST_COMMAND}" -N)
 expect("a changed suffix shows without a relink:\n${suffixed_output}"
   suffixed_output MATCHES ": plain:again\n" AND NOT suffixed_output MATCHES ": plain\n")
+# With the suffix, the keyword is a name like any other.
+expect("a suffix lets '${keyword_name}' be registered:\n${suffixed_output}"
+  suffixed_output MATCHES ": ${keyword_name}:again\n")
+math(EXPR expected_total "${expected_total} + 1")
 
 # Rebuilt without one test, both discovery modes drop it.
 file(COPY_FILE "${SUITE_BINARY_DIR}/discovery_suite_discovery1_tests.cmake"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/e2e/masking.hpp"
+#include "tests/e2e/process_watch_posix.hpp"
 #include "tests/e2e/suites.hpp"
 
 namespace e2e {
@@ -150,6 +151,18 @@ TEST(GoldenConsole, AClosedStandardOutputStaysAnErrorWhateverTheRunnerOpens) {
   }
 }
 
+// Expects each process whose id the text lists to be gone; how many it lists.
+int expect_gone(const std::string& pid_list) {
+  std::istringstream pids(pid_list);
+  int count = 0;
+  // The tool's own process has ended before the suite ends; the one it
+  // started was sent SIGKILL with it and may take a moment to go.
+  for (int pid = 0; pids >> pid; ++count) {
+    EXPECT_TRUE(wait_until([pid] { return process_is_gone(pid); })) << "process " << pid;
+  }
+  return count;
+}
+
 // A fake tool for runs cut short: `setup` leaves a sleeping process in its
 // process group, writes both process ids to the file "pids" and waits;
 // `list` waits for each of the files named (in the tool's directory), then
@@ -186,38 +199,17 @@ class LingeringTool {
 
   // Waits up to a minute for `setup` to be running.
   void wait_until_running() const {
-    for (int i = 0; i < 3000 && !std::filesystem::exists(pids_file()); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    wait_until([this] { return std::filesystem::exists(pids_file()); });
   }
 
   // Nothing is left: no home in the temporary directory, no process of the
   // tool's.
   void expect_nothing_left() const {
     EXPECT_TRUE(std::filesystem::is_empty(tmpdir_)) << tmpdir_;
-    std::istringstream pids(read_file(pids_file()));
-    int count = 0;
-    // The tool's own process has ended before the suite ends; the one it
-    // started was sent SIGKILL with it and may take a moment to go.
-    for (int pid = 0; pids >> pid; ++count) {
-      for (int i = 0; i < 500 && !is_gone(pid); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      EXPECT_TRUE(is_gone(pid)) << "process " << pid;
-    }
-    EXPECT_EQ(count, 2);
+    EXPECT_EQ(expect_gone(read_file(pids_file())), 2);
   }
 
  private:
-  // Gone, or a zombie nobody has reaped yet: it runs no more.
-  static bool is_gone(int pid) {
-    if (::kill(pid, 0) != 0) return errno == ESRCH;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t end = text.rfind(')');
-    return end != std::string::npos && text.compare(end, 4, ") Z ") == 0;
-  }
-
   TemporaryDirectory directory_;
   std::filesystem::path tmpdir_;
 };
@@ -275,6 +267,97 @@ TEST(GoldenConsole, ABrokenPipeLeavesNoToolOrHomeBehind) {
             "error: io error when listing tests: Os { code: 32, kind: BrokenPipe, message: "
             "\"Broken pipe\" }\n");
   tool.expect_nothing_left();
+}
+
+// A fake tool for runs cut short in the middle of every scenario: each
+// command leaves a sleeping process in its process group, writes both
+// process ids to a file of its own and waits.
+class HangingTool {
+ public:
+  HangingTool() : tmpdir_(directory_.path() / "tmp"), pids_(directory_.path() / "pids") {
+    std::filesystem::create_directory(tmpdir_);
+    std::filesystem::create_directory(pids_);
+    // Written aside and renamed: a file there holds both ids.
+    const std::string pids = pids_.string() + "/";
+    std::string script = "#!/bin/sh\nsleep 60 &\n";
+    script += "echo \"$$ $!\" > \"" + pids + "new.$$\"\n";
+    script += "mv \"" + pids + "new.$$\" \"" + pids + "$$\"\n";
+    script += "wait\n";
+    write_script(path(), script);
+  }
+  std::string path() const { return (directory_.path() / "vesk").string(); }
+  const std::filesystem::path& tmpdir() const { return tmpdir_; }
+
+  // Waits up to a minute for `count` commands to be running.
+  void wait_until_running(std::size_t count) const {
+    wait_until([this, count] {
+      std::size_t running = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(pids_)) {
+        if (entry.path().filename().string().rfind("new.", 0) != 0) ++running;
+      }
+      return running >= count;
+    });
+  }
+
+  // No home in the temporary directory, no process of any command's.
+  void expect_nothing_left() const {
+    EXPECT_TRUE(std::filesystem::is_empty(tmpdir_)) << tmpdir_;
+    std::string pid_list;
+    for (const auto& entry : std::filesystem::directory_iterator(pids_)) {
+      pid_list += read_file(entry.path());
+    }
+    expect_gone(pid_list);
+  }
+
+ private:
+  TemporaryDirectory directory_;
+  std::filesystem::path tmpdir_;
+  std::filesystem::path pids_;
+};
+
+TEST(GoldenConsole, ASignalSentAgainDoesNotCutTheCleanUpShort) {
+  // Every scenario but deliver_no_target, whose pipeline runs the stand-in,
+  // starts with the tool.
+  constexpr std::size_t kToolsRunning = 8;
+  struct RepeatCase {
+    std::string what;
+    std::vector<std::string> in_front;  // the command that runs the suite
+    std::vector<int> signals;           // sent in a row once the tools run
+    std::optional<int> exit_code;
+    int signal;
+  };
+  // coreutils' timeout sends its signal to the suite and then to its own
+  // process group, the suite's: the suite gets it twice.
+  const std::vector<RepeatCase> cases = {
+      {"timeout expires", {"timeout", "1"}, {}, 124, 0},
+      // Passed on, and timeout then ends as the suite did.
+      {"timeout is interrupted", {"timeout", "600"}, {SIGINT}, std::nullopt, SIGINT},
+      {"SIGTERM twice", {}, {SIGTERM, SIGTERM}, std::nullopt, SIGTERM},
+      {"SIGINT twice", {}, {SIGINT, SIGINT}, std::nullopt, SIGINT},
+  };
+  for (const RepeatCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HangingTool tool;
+    ProgramCall call;
+    call.path = "/bin/sh";
+    call.arguments = {"-c", "exec \"$@\"", "sh"};
+    call.arguments.insert(call.arguments.end(), c.in_front.begin(), c.in_front.end());
+    call.arguments.insert(call.arguments.end(), {GOLDEN_VESK_PATH, "--test-threads", "9"});
+    for (const std::string& name : kSuiteVariables) {
+      call.environment.emplace_back(name, std::nullopt);
+    }
+    call.environment.emplace_back("VESK_BINARY", tool.path());
+    call.environment.emplace_back("TMPDIR", tool.tmpdir().string());
+    const ProgramResult result = run_program(call, [&tool, &c](int pid) {
+      if (c.signals.empty()) return;
+      tool.wait_until_running(kToolsRunning);
+      for (const int signal : c.signals) ::kill(pid, signal);
+    });
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.signal, c.signal);
+    EXPECT_EQ(result.err, "");
+    tool.expect_nothing_left();
+  }
 }
 
 }  // namespace

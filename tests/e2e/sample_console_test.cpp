@@ -1,17 +1,24 @@
 // The console reports through the runner's sample suite, for what the golden
 // suite never shows: ignored tests, labels with modes, time limits,
 // benchmarks, long terse runs, --fail-fast, --show-output, log files, a
-// closed standard output, colour, bad TEST_THREADS values and a failure
-// that ends the process.
+// closed standard output, colour, bad TEST_THREADS values, a failure that
+// ends the process and signals that arrive while a run cut short cleans up.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "runner/platform/signals.hpp"
 #include "tests/e2e/masking.hpp"
+#include "tests/e2e/process_watch_posix.hpp"
 #include "tests/e2e/suites.hpp"
 #include "tests/e2e/terminal_database.hpp"
 
@@ -666,6 +673,59 @@ TEST(SampleConsole, FailureThatEndsTheProcessWithoutCaptureIsNotHandled) {
                             "test terminate_from_thread ... printed before the end\n"
                             "printed by the thread\n");
   EXPECT_EQ(result.err.find("panicked at"), std::string::npos) << result.err;
+}
+
+TEST(SampleConsole, ASignalWhileTheCleanUpRunsWaitsForIt) {
+  struct RepeatCase {
+    int first;
+    int again;
+    bool later;  // sent more than a moment after the first
+    bool waits;  // the clean-up ends before the process does
+  };
+  const RepeatCase cases[] = {
+      // The same request delivered twice, or another one: each waits.
+      {SIGTERM, SIGTERM, false, true},
+      {SIGINT, SIGINT, false, true},
+      {SIGINT, SIGTERM, false, true},
+      {SIGHUP, SIGINT, true, true},
+      {SIGINT, SIGTERM, true, true},
+      // A person pressing Ctrl-C again: the process ends at once.
+      {SIGINT, SIGINT, true, false},
+  };
+  for (const RepeatCase& c : cases) {
+    SCOPED_TRACE(std::string(::strsignal(c.first)) + ", then " + ::strsignal(c.again) +
+                 (c.later ? " later" : ""));
+    const TemporaryDirectory directory;
+    const std::filesystem::path& held = directory.path();
+    const auto made = [&held](const char* name) {
+      return wait_until([&] { return std::filesystem::exists(held / name); });
+    };
+    Environment environment = kEndProcess;
+    environment.emplace_back("SAMPLE_SUITE_MARKER", (held / "running").string());
+    environment.emplace_back("SAMPLE_SUITE_CLEANUP", held.string());
+    const ProgramResult result =
+        run_suite(Suite::Samples, {"--ignored", "--test-threads", "1", "--exact", "quit_lingers"},
+                  environment, OutputWiring::Separate, [&](int pid) {
+                    made("running");
+                    ::kill(pid, c.first);
+                    made("began");
+                    if (c.later) {
+                      std::this_thread::sleep_for(runner::platform::kRepeatedInterruptMoment +
+                                                  std::chrono::milliseconds(200));
+                    }
+                    ::kill(pid, c.again);
+                    if (c.waits) {
+                      wait_until_taken(pid, c.again);
+                    } else {
+                      wait_until([pid] { return process_is_gone(pid); });
+                    }
+                    std::ofstream{held / "may-end"};
+                  });
+    EXPECT_EQ(result.signal, c.waits ? c.first : c.again);
+    EXPECT_EQ(std::filesystem::exists(held / "ended"), c.waits);
+    EXPECT_EQ(result.out, run_start(1) + "test quit_lingers ... ");
+    EXPECT_EQ(result.err, "");
+  }
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ const std::vector<std::string> kSuiteVariables = {
     "TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE",
     "TESTBRIDGE_TEST_ONLY", "TEST_PREMATURE_EXIT_FILE", "TEST_TMPDIR",
     // The golden fixture's and the sample suite's own.
-    "VESK_BINARY", "SAMPLE_SUITE_END_PROCESS", "SAMPLE_SUITE_MARKER",
+    "VESK_BINARY", "SAMPLE_SUITE_END_PROCESS", "SAMPLE_SUITE_MARKER", "SAMPLE_SUITE_CLEANUP",
     // The checks' modes: CI only matters to bless mode.
     "GOLDEN_VESK_BLESS", "GOLDEN_VESK_DIFF", "CI"};
 

@@ -41,8 +41,16 @@ std::error_code run_process(const ProcessRequest& request, ProcessResult& result
 // Ends every child that run_process is running, with every process left in
 // its process group or job, and returns once each child is gone. From then on
 // run_process starts nothing and fails with "operation canceled". For a
-// process that ends while children run.
+// process that ends while children run. Once per process, and not after
+// stop_running_children.
 void end_running_children() noexcept;
+
+// end_running_children in two steps, for a process with work that must not
+// wait on a child slow to go: the first sends the end and returns at once,
+// the second returns once each child is gone. Each once per process, in this
+// order, on one thread.
+void stop_running_children() noexcept;
+void wait_for_stopped_children() noexcept;
 
 // The extension of programs: ".exe" on Windows, none elsewhere.
 const char* executable_suffix();

@@ -216,6 +216,11 @@ class RunningChildren {
       (void)::kill(-pid, SIGKILL);  // the group: the child and what it started
       (void)::kill(pid, SIGKILL);   // in case the group was left
     }
+  }
+
+  // After end_all, on its thread, which holds the lock until the children
+  // are gone.
+  void wait_all() noexcept {
     for (const pid_t pid : pids_) wait_until_exited(pid);
     mutex_.unlock();
   }
@@ -304,7 +309,14 @@ std::error_code run_process(const ProcessRequest& request, ProcessResult& result
   return wait_error ? wait_error : drain_error;
 }
 
-void end_running_children() noexcept { running_children().end_all(); }
+void end_running_children() noexcept {
+  stop_running_children();
+  wait_for_stopped_children();
+}
+
+void stop_running_children() noexcept { running_children().end_all(); }
+
+void wait_for_stopped_children() noexcept { running_children().wait_all(); }
 
 const char* executable_suffix() { return ""; }
 

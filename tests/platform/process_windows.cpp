@@ -205,6 +205,11 @@ class RunningChildren {
       (void)::TerminateJobObject(listed.job, 1);
       (void)::TerminateProcess(listed.process, 1);
     }
+  }
+
+  // After end_all, on its thread, which holds the lock until the children
+  // are gone.
+  void wait_all() noexcept {
     for (const Listed& listed : children_) (void)::WaitForSingleObject(listed.process, INFINITE);
     mutex_.unlock();
   }
@@ -341,7 +346,14 @@ std::error_code run_process(const ProcessRequest& request, ProcessResult& result
   return wait_error;
 }
 
-void end_running_children() noexcept { running_children().end_all(); }
+void end_running_children() noexcept {
+  stop_running_children();
+  wait_for_stopped_children();
+}
+
+void stop_running_children() noexcept { running_children().end_all(); }
+
+void wait_for_stopped_children() noexcept { running_children().wait_all(); }
 
 const char* executable_suffix() { return ".exe"; }
 

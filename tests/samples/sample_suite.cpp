@@ -149,6 +149,16 @@ void quit_lingers() {
   std::this_thread::sleep_for(std::chrono::minutes(1));
 }
 
+// A clean-up for a run cut short that the end-to-end tests hold open: it
+// makes the file "began" in the directory SAMPLE_SUITE_CLEANUP names, waits
+// for the file "may-end" there, then makes "ended".
+void held_cleanup() {
+  const std::filesystem::path directory = std::getenv("SAMPLE_SUITE_CLEANUP");
+  std::ofstream{directory / "began"};
+  wait_for_file((directory / "may-end").string().c_str());
+  std::ofstream{directory / "ended"};
+}
+
 TestEntry with(TestEntry entry, void (*change)(TestCaseInfo&)) {
   change(entry.info);
   return entry;
@@ -217,6 +227,7 @@ std::vector<TestEntry> make_table() {
 
 int main(int argc, char** argv) {
   const std::vector<TestEntry> table = make_table();
+  if (std::getenv("SAMPLE_SUITE_CLEANUP") != nullptr) runner::at_cut_short(&held_cleanup);
   runner::run_test_table(table, argc, argv);
   return 0;
 }

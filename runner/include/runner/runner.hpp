@@ -28,7 +28,9 @@ namespace runner {
 // while tests may still be running. A cleanup ends or releases what tests
 // hold outside the process (child processes, temporary directories); it
 // must be safe to call from any thread, print nothing, and not wait for
-// tests to end.
+// tests to end. A signal that arrives again while they run waits for them;
+// only a second SIGINT (Ctrl-C) more than a second after the first ends the
+// process at once.
 void at_cut_short(void (*cleanup)());
 
 // Registers a function that runs once a run's report has been written in

@@ -1,6 +1,7 @@
 // A small suite whose test names are hard on CMake and ctest: spaces, ";",
-// brackets, quotes, a leading dash. The discovery check registers it with
-// runner_discover_tests and drives ctest over it.
+// brackets, quotes, a leading dash, keywords, bytes that are not UTF-8. The
+// discovery check registers it with runner_discover_tests and drives ctest
+// over it.
 #include <string>
 #include <vector>
 
@@ -35,6 +36,15 @@ int main(int argc, char** argv) {
       entry("-leading dash"),
       entry(R"(quote"back\slash$dollar${brace})"),
       entry("\xc3\xbcnicode"),
+      // Keywords of the commands a ctest file calls.
+      entry("PROPERTIES"),
+      entry("NAME"),
+      entry("COMMAND"),
+      // U+FFFD of its own, and two names that the JSON listing shows the same
+      // way: their last bytes are not UTF-8.
+      entry("bad\xef\xbf\xbd"),
+      entry("bad\xff"),
+      entry("bad\xfe"),
       runner::ignored(entry("ignored test")),
       entry<fails_on_purpose>("fails on purpose"),
   };
