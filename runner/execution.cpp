@@ -1,6 +1,5 @@
 #include "runner/execution.hpp"
 
-#include <cstdlib>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "runner/io_error.hpp"
 #include "runner/number_forms.hpp"
 #include "runner/platform/backtrace.hpp"
+#include "runner/platform/environment.hpp"
 #include "runner/platform/exception_type.hpp"
 #include "runner/text.hpp"
 
@@ -31,9 +31,9 @@ std::optional<std::size_t> parse_thread_count(std::string_view text) {
 
 std::size_t default_thread_count() {
   // A value that is not valid text counts as absent.
-  if (const char* value = std::getenv("TEST_THREADS"); value != nullptr && is_valid_utf8(value)) {
-    if (const auto count = parse_thread_count(value)) return *count;
-    fatal_stop("TEST_THREADS is `" + std::string(value) + "`, should be a positive integer.");
+  if (const std::optional<std::string> value = platform::environment_text("TEST_THREADS")) {
+    if (const auto count = parse_thread_count(*value)) return *count;
+    fatal_stop("TEST_THREADS is `" + *value + "`, should be a positive integer.");
   }
   const unsigned processors = std::thread::hardware_concurrency();
   return processors == 0 ? 1 : processors;
@@ -49,7 +49,10 @@ std::size_t stack_size_from(const char* value) {
 }
 
 std::size_t worker_stack_size() {
-  static const std::size_t size = stack_size_from(std::getenv("THREAD_MIN_STACK"));
+  static const std::size_t size = [] {
+    const std::optional<std::string> value = platform::environment_text("THREAD_MIN_STACK");
+    return stack_size_from(value ? value->c_str() : nullptr);
+  }();
   return size;
 }
 

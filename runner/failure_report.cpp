@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "runner/exit_status.hpp"
 #include "runner/platform/backtrace.hpp"
 #include "runner/platform/console.hpp"
+#include "runner/platform/environment.hpp"
 #include "runner/platform/thread.hpp"
 #include "runner/text.hpp"
 
@@ -15,9 +15,13 @@ namespace runner {
 namespace {
 
 BacktraceMode read_backtrace_mode() {
-  const char* value = std::getenv("BACKTRACE_MODE");
-  if (value == nullptr || std::string_view(value) == "0") return BacktraceMode::Note;
-  if (std::string_view(value) == "full") return BacktraceMode::Full;
+  // A value that is not text is a value other than "0" and "full": set, it
+  // asks for a trace.
+  const platform::EnvironmentValue value = platform::read_environment_variable("BACKTRACE_MODE");
+  if (value.state == platform::VariableState::Absent || value.text == "0") {
+    return BacktraceMode::Note;
+  }
+  if (value.text == "full") return BacktraceMode::Full;
   return BacktraceMode::Short;
 }
 

@@ -5,10 +5,6 @@
 namespace runner {
 namespace {
 
-// The messages come from error_code::message: strerror_r may return its
-// own static text (GNU) or fill the buffer (XSI), and Windows needs
-// FormatMessage; the category gives the right text portably.
-
 std::string debug_quoted(const std::string& text) {
   std::string quoted = "\"";
   for (const char c : text) {
@@ -21,13 +17,20 @@ std::string debug_quoted(const std::string& text) {
 
 }  // namespace
 
+std::string error_message(std::error_code error) {
+  if (error.category() == std::system_category()) {
+    return platform::system_error_message(error.value());
+  }
+  return error.message();
+}
+
 const char* io_error_kind_name(int code) { return platform::system_error_kind_name(code); }
 
 std::string os_error_text(std::error_code error) {
   if (error.category() != std::system_category() && error.category() != std::generic_category()) {
     return error.message();
   }
-  return error.message() + " (os error " + std::to_string(error.value()) + ")";
+  return error_message(error) + " (os error " + std::to_string(error.value()) + ")";
 }
 
 std::string io_error_detail(std::error_code error) {
@@ -40,7 +43,7 @@ std::string io_error_detail(std::error_code error) {
                          ? platform::errno_kind_name(error.value())
                          : platform::system_error_kind_name(error.value());
   return "Os { code: " + std::to_string(error.value()) + ", kind: " + kind +
-         ", message: " + debug_quoted(error.message()) + " }";
+         ", message: " + debug_quoted(error_message(error)) + " }";
 }
 
 std::error_code last_os_error() { return platform::last_os_error(); }

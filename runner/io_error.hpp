@@ -7,6 +7,11 @@
 
 namespace runner {
 
+// The error's message: for a code of the system category the system's own
+// text, whole (on Windows the C++ library's drops its final period); else
+// the category's.
+std::string error_message(std::error_code error);
+
 // The system's message and " (os error N)": "No such file or directory (os
 // error 2)".
 std::string os_error_text(std::error_code error);

@@ -8,7 +8,7 @@
 namespace runner {
 
 std::error_code LogFile::create(const std::string& path, std::optional<LogFile>& into) {
-  std::FILE* file = platform::open_file(path, "wb");
+  std::FILE* file = platform::create_shared_file(path);
   if (file == nullptr) return last_os_error();
   into.emplace(LogFile(file));
   return {};

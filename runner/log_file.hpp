@@ -13,7 +13,8 @@ namespace runner {
 
 class LogFile {
  public:
-  // Creates the file, or empties it when it exists, for writing.
+  // Creates the file, or empties it when it exists, for writing. Other
+  // processes may read, write and delete it while the run writes it.
   static std::error_code create(const std::string& path, std::optional<LogFile>& into);
 
   // Writes the line and a line feed, flushed.

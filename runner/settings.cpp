@@ -1,13 +1,14 @@
 #include "runner/settings.hpp"
 
 #include <array>
-#include <cstdlib>
 #include <limits>
 #include <utility>
 
 #include "runner/failure_report.hpp"
+#include "runner/io_error.hpp"
 #include "runner/number_forms.hpp"
 #include "runner/platform/console.hpp"
+#include "runner/platform/environment.hpp"
 #include "runner/text.hpp"
 
 namespace runner {
@@ -637,7 +638,7 @@ ParseOutcome parse_run_settings(const std::vector<std::string>& arguments,
   if (read.given(Opt::Help)) {
     if (const std::error_code error = host.write_stdout(help_text(read.program_name))) {
       // Help that never arrived must not end with the status of success.
-      return OptionError{"io error when writing the help: " + error.message()};
+      return OptionError{"io error when writing the help: " + error_message(error)};
     }
     return HelpShown{};
   }
@@ -655,11 +656,7 @@ ParseOutcome parse_run_settings(const std::vector<std::string>& arguments,
 
 SettingsHost process_settings_host() {
   return SettingsHost{
-      [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        if (value == nullptr) return std::nullopt;
-        return std::string(value);
-      },
+      &platform::environment_text,
       platform::write_stdout,
       platform::write_stderr,
   };
@@ -688,12 +685,6 @@ bool use_color(const RunSettings& settings) {
     case ColorMode::Auto: break;
   }
   return !settings.no_capture && platform::stdout_is_terminal();
-}
-
-std::optional<std::string> environment_text(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
-  return std::string(value);
 }
 
 }  // namespace runner

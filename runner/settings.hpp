@@ -80,7 +80,9 @@ ParseOutcome parse_run_settings(const std::vector<std::string>& arguments);
 // What the settings step reads and writes besides its arguments: the
 // process's environment and console, or a test's stand-ins for them.
 struct SettingsHost {
-  // The variable's raw value, or nullopt when it is not set.
+  // The variable's value, or nullopt when it is not set. The process's
+  // environment gives only values that are text (one that is not counts as
+  // unset); a test's may give any bytes, which are checked again.
   std::function<std::optional<std::string>(const char* name)> variable;
   std::function<std::error_code(std::string_view bytes)> write_stdout;
   std::function<std::error_code(std::string_view bytes)> write_stderr;
@@ -96,9 +98,5 @@ std::string help_text(std::string_view program_name);
 
 // Whether the console reports colour their output.
 bool use_color(const RunSettings& settings);
-
-// An environment variable's value as text; a variable that is unset or
-// whose value is not valid UTF-8 is absent.
-std::optional<std::string> environment_text(const char* name);
 
 }  // namespace runner

@@ -661,17 +661,17 @@ TEST(HelpText, BuildsRowsByTheColumnAndPackingRules) {
 // ---------------------------------------------------------------------------
 // The process's environment.
 
-TEST(EnvironmentText, CountsUnsetAndNonTextValuesAsAbsent) {
-  if (const char* why = platform::testing::why_environment_holds_only_text()) GTEST_SKIP() << why;
-  platform::set_environment_variable("SETTINGS_TEST_TEXT", "a value");
-  platform::set_environment_variable("SETTINGS_TEST_EMPTY", "");
-  platform::set_environment_variable("SETTINGS_TEST_BYTES", "\xff\xfe");
-  platform::remove_environment_variable("SETTINGS_TEST_UNSET");
-  EXPECT_EQ(environment_text("SETTINGS_TEST_TEXT"), "a value");
-  EXPECT_EQ(environment_text("SETTINGS_TEST_EMPTY"), "");
-  EXPECT_EQ(environment_text("SETTINGS_TEST_BYTES"), std::nullopt);
-  EXPECT_EQ(environment_text("SETTINGS_TEST_UNSET"), std::nullopt);
-  EXPECT_EQ(process_settings_host().variable("SETTINGS_TEST_BYTES"), "\xff\xfe");
+// On every system, Windows' UTF-16 included: -Z is refused as when the
+// variable is unset.
+TEST(ProcessSettingsHost, CountsAValueThatIsNotTextAsAbsent) {
+  const std::vector<std::string> arguments = {"suite", "-Zunstable-options"};
+  platform::testing::set_environment_variable_not_text("TEST_BOOTSTRAP");
+  const ParseOutcome not_text = parse_run_settings(arguments, process_settings_host());
+  platform::set_environment_variable("TEST_BOOTSTRAP", "1");
+  const ParseOutcome text = parse_run_settings(arguments, process_settings_host());
+  platform::remove_environment_variable("TEST_BOOTSTRAP");
+  EXPECT_EQ(describe(not_text), "error: " + kRefusedZ);
+  EXPECT_TRUE(std::holds_alternative<RunSettings>(text)) << describe(text);
 }
 
 // ---------------------------------------------------------------------------

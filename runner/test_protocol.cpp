@@ -42,9 +42,8 @@ ShardNumber read_shard_number(const char* name, const std::string& text) {
   return {static_cast<std::size_t>(number.value), std::nullopt};
 }
 
-std::variant<std::optional<TestShard>, ProtocolError> read_shard(const VariableReader& variable) {
-  const std::optional<std::string> total_text = variable(kTotalShards);
-  const std::optional<std::string> index_text = variable(kShardIndex);
+std::variant<std::optional<TestShard>, ProtocolError> read_shard(
+    const std::optional<std::string>& total_text, const std::optional<std::string>& index_text) {
   if (!total_text && !index_text) return std::optional<TestShard>();
   if (!total_text) {
     return ProtocolError{std::string(kShardIndex) + " is set but " + kTotalShards + " is not"};
@@ -79,14 +78,30 @@ std::error_code open_and_close(const std::string& path, const char* mode) {
 }  // namespace
 
 std::variant<TestProtocol, ProtocolError> read_test_protocol(const VariableReader& variable) {
+  // The variables hold numbers, paths and a filter, all text: a value that
+  // is not is an error, never a variable taken as unset. The first such
+  // variable in this order is the one named.
+  std::optional<ProtocolError> not_text;
+  const auto text = [&](const char* name) -> std::optional<std::string> {
+    platform::EnvironmentValue value = variable(name);
+    if (value.state == platform::VariableState::Text) return std::move(value.text);
+    if (value.state == platform::VariableState::NotText && !not_text) {
+      not_text =
+          ProtocolError{std::string(name) + " is set to a value that is not valid Unicode text"};
+    }
+    return std::nullopt;
+  };
+  const std::optional<std::string> total = text(kTotalShards);
+  const std::optional<std::string> index = text(kShardIndex);
   TestProtocol protocol;
-  auto shard = read_shard(variable);
+  protocol.shard_status_file = text(kShardStatusFile);
+  protocol.xml_output_file = text(kXmlOutputFile);
+  protocol.test_filter = text(kTestFilter);
+  protocol.premature_exit_file = text(kPrematureExitFile);
+  if (not_text) return std::move(*not_text);
+  auto shard = read_shard(total, index);
   if (auto* error = std::get_if<ProtocolError>(&shard)) return std::move(*error);
   protocol.shard = std::get<std::optional<TestShard>>(shard);
-  protocol.shard_status_file = variable(kShardStatusFile);
-  protocol.xml_output_file = variable(kXmlOutputFile);
-  protocol.test_filter = variable(kTestFilter);
-  protocol.premature_exit_file = variable(kPrematureExitFile);
   return protocol;
 }
 

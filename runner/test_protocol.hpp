@@ -10,6 +10,7 @@
 #include <string>
 #include <variant>
 
+#include "runner/platform/environment.hpp"
 #include "runner/settings.hpp"
 
 namespace runner {
@@ -27,14 +28,15 @@ struct ProtocolError {
   std::string text;
 };
 
-// A variable's value as text, or nullopt when it is absent.
-using VariableReader = std::function<std::optional<std::string>(const char* name)>;
+// What a variable holds: absent, not text, or its text.
+using VariableReader = std::function<platform::EnvironmentValue(const char* name)>;
 
-// Reads the protocol's variables. A shard variable that is not a number, an
-// index not below the total, a total of 0 or one of the two without the
-// other is an error naming the variable: never a silent run of everything.
+// Reads the protocol's variables. A variable whose value is not text, a
+// shard variable that is not a number, an index not below the total, a
+// total of 0 or one of the two without the other is an error naming the
+// variable: never a silent run of everything.
 std::variant<TestProtocol, ProtocolError> read_test_protocol(
-    const VariableReader& variable = &environment_text);
+    const VariableReader& variable = &platform::read_environment_variable);
 
 // The protocol's part of the selection: the shard, and the filter as one
 // more free argument.

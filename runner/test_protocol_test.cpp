@@ -15,6 +15,10 @@
 #include <system_error>
 #include <variant>
 
+#include "runner/platform/environment.hpp"
+#include "runner/platform/testing.hpp"
+#include "runner/text.hpp"
+
 namespace runner {
 namespace {
 
@@ -22,11 +26,13 @@ namespace fs = std::filesystem;
 
 using Variables = std::map<std::string, std::string>;
 
+// Values that are not UTF-8 are set but not text, as on POSIX systems.
 std::variant<TestProtocol, ProtocolError> read_from(const Variables& variables) {
-  return read_test_protocol([&](const char* name) -> std::optional<std::string> {
+  return read_test_protocol([&](const char* name) -> platform::EnvironmentValue {
     const auto found = variables.find(name);
-    if (found == variables.end()) return std::nullopt;
-    return found->second;
+    if (found == variables.end()) return {};
+    if (!is_valid_utf8(found->second)) return {platform::VariableState::NotText, {}};
+    return {platform::VariableState::Text, found->second};
   });
 }
 
@@ -113,6 +119,42 @@ TEST(ReadTestProtocol, FilesAndFilterAreTakenAsTheyStand) {
   const TestProtocol& empty = std::get<TestProtocol>(none);
   EXPECT_FALSE(empty.shard_status_file || empty.xml_output_file || empty.test_filter ||
                empty.premature_exit_file);
+}
+
+TEST(ReadTestProtocol, AValueThatIsNotTextIsAnErrorNamingTheVariable) {
+  const std::pair<Variables, std::string> cases[] = {
+      {{{"TESTBRIDGE_TEST_ONLY", "\xff"}}, "TESTBRIDGE_TEST_ONLY"},
+      {{{"TEST_TOTAL_SHARDS", "\xff"}, {"TEST_SHARD_INDEX", "\xff"}}, "TEST_TOTAL_SHARDS"},
+      // Not "TEST_SHARD_INDEX is not set".
+      {{{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "\xff"}}, "TEST_SHARD_INDEX"},
+      {{{"TEST_SHARD_INDEX", "\xc3("}}, "TEST_SHARD_INDEX"},
+      {{{"TEST_SHARD_STATUS_FILE", "/out/\xff"}}, "TEST_SHARD_STATUS_FILE"},
+      {{{"XML_OUTPUT_FILE", "/out/\xfe.xml"}}, "XML_OUTPUT_FILE"},
+      {{{"TEST_PREMATURE_EXIT_FILE", "\x80"}}, "TEST_PREMATURE_EXIT_FILE"},
+      // Before any other complaint about the values.
+      {{{"TEST_TOTAL_SHARDS", "three"}, {"XML_OUTPUT_FILE", "\xff"}}, "XML_OUTPUT_FILE"},
+  };
+  for (const auto& [variables, name] : cases) {
+    const auto read = read_from(variables);
+    ASSERT_TRUE(std::holds_alternative<ProtocolError>(read)) << name;
+    EXPECT_EQ(std::get<ProtocolError>(read).text,
+              name + " is set to a value that is not valid Unicode text");
+  }
+}
+
+// The process's own environment, through the system's seam: on Windows a
+// value with an unpaired surrogate.
+TEST(ReadTestProtocol, ReadsTheProcessEnvironmentAsTheSystemHoldsIt) {
+  platform::testing::set_environment_variable_not_text("TESTBRIDGE_TEST_ONLY");
+  const auto not_text = read_test_protocol();
+  platform::set_environment_variable("TESTBRIDGE_TEST_ONLY", "deliver");
+  const auto text = read_test_protocol();
+  platform::remove_environment_variable("TESTBRIDGE_TEST_ONLY");
+  ASSERT_TRUE(std::holds_alternative<ProtocolError>(not_text));
+  EXPECT_EQ(std::get<ProtocolError>(not_text).text,
+            "TESTBRIDGE_TEST_ONLY is set to a value that is not valid Unicode text");
+  ASSERT_TRUE(std::holds_alternative<TestProtocol>(text));
+  EXPECT_EQ(std::get<TestProtocol>(text).test_filter, "deliver");
 }
 
 TEST(ApplyTestProtocol, AddsTheShardAndOneMoreFilter) {

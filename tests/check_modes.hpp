@@ -24,7 +24,8 @@ namespace golden {
 
 using runner::SourceLocation;
 
-// Whether the variable switches its mode on: set, neither empty nor "0".
+// Whether the variable switches its mode on: set, neither empty nor "0" (a
+// value that is not text is neither).
 bool switched_on(const char* variable);
 
 // The message of every scenario of a bless run where CI is set.

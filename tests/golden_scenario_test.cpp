@@ -1,8 +1,7 @@
 // The nine scenarios run against a sandbox project directory that each test
 // fills with golden files and a fake tool at the default tool path (see
 // scenario_sandbox.hpp); and the registration table checked against the
-// scenarios' source. Bless and diff modes: check_modes_test.cpp; what needs
-// POSIX: golden_scenario_posix_test.cpp.
+// scenarios' source. Bless and diff modes: check_modes_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -234,6 +233,23 @@ TEST_F(ScenarioTest, MissingToolStopsWithEachStartMessage) {
       EXPECT_EQ(stop->line, line_in_scenario(s.name, "run(tool_command(home)")) << s.name;
     }
   }
+}
+
+TEST_F(ScenarioTest, EmptyVeskBinaryFailsEveryDirectCommand) {
+  install_tool();
+  ScopedEnv empty("VESK_BINARY", "");
+  const auto stop = run_scenario("golden_stop_all");
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(masked(stop->message),
+            "failed to run vesk.sh stop --all: " + debug_form(test_support::kNoSuchFile));
+  EXPECT_FALSE(run_scenario("golden_deliver_no_target")) << "the pipeline ignores VESK_BINARY";
+}
+
+TEST_F(ScenarioTest, NonUnicodeVeskBinaryIsIgnored) {
+  install_tool();
+  ScopedEnv odd("VESK_BINARY", "/nowhere/\xFF");
+  EXPECT_FALSE(run_scenario("golden_stop_all"));
+  EXPECT_EQ(log(), "tool: stop --all\n");
 }
 
 TEST_F(ScenarioTest, PipelineWithoutBashStopsWithItsStartMessage) {

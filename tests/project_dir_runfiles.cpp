@@ -6,7 +6,7 @@
 #include <string>
 
 #include "runner/failure.hpp"
-#include "runner/settings.hpp"
+#include "runner/platform/environment.hpp"
 #include "tests/vesk_fixture.hpp"
 
 namespace golden {
@@ -21,10 +21,11 @@ constexpr const char* kWorkspaceName = "golden_vesk";
 std::filesystem::path project_dir() {
   // `bazel test` sets both; `bazel run` and the runfiles launchers set
   // RUNFILES_DIR.
-  const std::optional<std::string> test_srcdir = runner::environment_text("TEST_SRCDIR");
-  const std::optional<std::string> workspace = runner::environment_text("TEST_WORKSPACE");
+  const std::optional<std::string> test_srcdir = runner::platform::environment_text("TEST_SRCDIR");
+  const std::optional<std::string> workspace = runner::platform::environment_text("TEST_WORKSPACE");
   if (test_srcdir && workspace) return std::filesystem::path(*test_srcdir) / *workspace;
-  if (const std::optional<std::string> runfiles = runner::environment_text("RUNFILES_DIR")) {
+  if (const std::optional<std::string> runfiles =
+          runner::platform::environment_text("RUNFILES_DIR")) {
     return std::filesystem::path(*runfiles) / kWorkspaceName;
   }
   runner::fail(

@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "runner/platform/environment.hpp"
 #include "runner/runner.hpp"
 #include "tests/platform/paths.hpp"
 #include "tests/platform/process.hpp"
@@ -19,20 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void set_variable(const std::string& name, const std::optional<std::string>& value) {
-  if (value) {
-    runner::platform::set_environment_variable(name.c_str(), value->c_str());
-  } else {
-    runner::platform::remove_environment_variable(name.c_str());
-  }
-}
-
 constexpr const char* kSystemMessage = "<system message>";
 
 }  // namespace
 
-ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-  if (const char* old = std::getenv(name_.c_str())) saved_ = old;
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value)
+    : name_(std::move(name)), saved_(variable_value(name_)) {
   set_variable(name_, value);
 }
 

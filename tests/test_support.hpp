@@ -14,8 +14,11 @@
 namespace test_support {
 
 // Sets (or, with nullopt, unsets) an environment variable for the scope and
-// restores its former state after. On Windows an empty value unsets it: the
-// C library there keeps no empty variables.
+// restores its former state after. A value that is not UTF-8 is one that is
+// not text: its bytes on POSIX systems; on Windows an unpaired surrogate
+// (runner::platform::testing::set_environment_variable_not_text). An empty
+// value is set empty on Windows too, in the process's environment, which
+// the project reads, though the C library's copy keeps no empty variables.
 class ScopedEnv {
  public:
   ScopedEnv(std::string name, std::optional<std::string> value);
@@ -42,6 +45,11 @@ class TempTree {
  private:
   std::filesystem::path path_;
 };
+
+// What ScopedEnv does on each system: the variable's value as it can be
+// put back, and setting it.
+std::optional<std::string> variable_value(const std::string& name);
+void set_variable(const std::string& name, const std::optional<std::string>& value);
 
 // The variable that places the system's temporary directory when
 // TEST_TMPDIR is unset: TMPDIR on POSIX systems, TMP on Windows.

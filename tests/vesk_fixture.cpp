@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/io_error.hpp"
+#include "runner/platform/environment.hpp"
 #include "runner/report_escaping.hpp"
 #include "runner/text.hpp"
 #include "tests/check_modes.hpp"
@@ -24,12 +25,12 @@ using golden::platform::utf8_text;
 
 std::string text_of(const fs::path& path) { return runner::decode_utf8_lossy(utf8_text(path)); }
 
-// VESK_BINARY when it is set and valid UTF-8 (even when empty), else the
-// default tool path. Read anew for every command.
+// VESK_BINARY when it is set and text (even when empty), else the default
+// tool path. Read anew for every command.
 fs::path tool_path() {
-  const char* override_path = std::getenv("VESK_BINARY");
-  if (override_path != nullptr && runner::is_valid_utf8(override_path)) {
-    return utf8_path(override_path);
+  if (const std::optional<std::string> override_path =
+          runner::platform::environment_text("VESK_BINARY")) {
+    return utf8_path(*override_path);
   }
   return default_tool_path();
 }

@@ -1,7 +1,6 @@
 // The fixture's pieces where POSIX systems differ from Windows: file
-// permissions, symbolic links (Wine makes none), variables that are empty
-// or not UTF-8 (the C library on Windows keeps neither), and programs that
-// a POSIX system refuses to run.
+// permissions, symbolic links (Wine makes none), paths that are not UTF-8,
+// and programs that a POSIX system refuses to run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,8 +21,6 @@ using test_support::TempTree;
 using test_support::write_file;
 
 const std::string kReplacement = "\xEF\xBF\xBD";
-const std::string kNotFound =
-    R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })";
 const std::string kPermissionDenied =
     R"(Os { code: 13, kind: PermissionDenied, message: "Permission denied" })";
 
@@ -58,26 +55,6 @@ TEST(IsolatedHome, LinksInTheHomeGoWithoutBeingFollowed) {
   EXPECT_EQ(tmp.leftovers(), "");
 }
 
-TEST(ToolCommand, VeskBinaryEmptyIsUsedAndNotUtf8IsIgnored) {
-  FreshTmpdir tmp;
-  const IsolatedHome home = isolated_home();
-  const struct {
-    std::string value;
-    std::string program;
-  } cases[] = {
-      {"", ""},
-      {"/not\xFFunicode", default_tool_path().string()},
-  };
-  for (const auto& c : cases) {
-    ScopedEnv env("VESK_BINARY", c.value);
-    const Command command = tool_command(home);
-    EXPECT_EQ(command.request().program, c.program);
-    EXPECT_EQ(command.request().added_env.at(3), std::make_pair(std::string("VESK"), c.program));
-    EXPECT_EQ(command.request().added_env.at(4),
-              std::make_pair(std::string("LIVE"), c.program + " live"));
-  }
-}
-
 TEST(RunTool, ToolThatCannotStartStopsWithTheStartMessage) {
   TempTree tools;
   FreshTmpdir tmp;
@@ -88,7 +65,6 @@ TEST(RunTool, ToolThatCannotStartStopsWithTheStartMessage) {
     std::string tool;
     std::string detail;
   } cases[] = {
-      {"", kNotFound},
       {(tools.path() / "a-directory").string(), kPermissionDenied},
       {(tools.path() / "not-executable").string(), kPermissionDenied},
   };

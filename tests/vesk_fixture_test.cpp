@@ -303,15 +303,13 @@ TEST(ToolCommand, ReadsVeskBinaryAnewEachTime) {
   FreshTmpdir tmp;
   const IsolatedHome home = isolated_home();
   const std::string fallback = text_of(default_tool_path());
-  // Values that are empty or not UTF-8: vesk_fixture_posix_test.cpp.
   const struct {
     std::optional<std::string> value;
     std::string program;
   } cases[] = {
-      {"/opt/other/vesk", "/opt/other/vesk"},
-      {"relative/vesk", "relative/vesk"},
-      {" /untrimmed ", " /untrimmed "},
-      {std::nullopt, fallback},
+      {"/opt/other/vesk", "/opt/other/vesk"}, {"relative/vesk", "relative/vesk"},
+      {" /untrimmed ", " /untrimmed "},       {"", ""},
+      {"/not\xFFunicode", fallback},          {std::nullopt, fallback},
   };
   for (const auto& c : cases) {
     ScopedEnv env("VESK_BINARY", c.value);
@@ -435,18 +433,20 @@ TEST_F(RunTest, ChildFloodingBothOutputsIsDrainedFully) {
 }
 
 TEST_F(RunTest, ToolThatCannotStartStopsWithTheStartMessage) {
-  // An empty path, a directory and a file that may not be run:
-  // vesk_fixture_posix_test.cpp.
+  // A directory and a file that may not be run: vesk_fixture_posix_test.cpp.
   const IsolatedHome home = isolated_home();
-  ScopedEnv tool("VESK_BINARY", text_of(tools_.path() / "missing"));
-  const auto stop =
-      stop_of([&] { run(tool_command(home).arg("list"), "failed to run vesk.sh list"); });
-  ASSERT_TRUE(stop);
-  EXPECT_EQ(masked(stop->message),
-            "failed to run vesk.sh list: " + debug_form(test_support::kNoSuchFile));
-  EXPECT_EQ(stop->file, "tests/vesk_fixture_test.cpp");
-  // A command whose result is of no interest ignores the failure too.
-  EXPECT_FALSE(stop_of([&] { run_ignoring_result(tool_command(home).arg("stop")); }));
+  for (const std::string& tool : {text_of(tools_.path() / "missing"), std::string()}) {
+    ScopedEnv variable("VESK_BINARY", tool);
+    const auto stop =
+        stop_of([&] { run(tool_command(home).arg("list"), "failed to run vesk.sh list"); });
+    ASSERT_TRUE(stop) << tool;
+    EXPECT_EQ(masked(stop->message),
+              "failed to run vesk.sh list: " + debug_form(test_support::kNoSuchFile))
+        << tool;
+    EXPECT_EQ(stop->file, "tests/vesk_fixture_test.cpp");
+    // A command whose result is of no interest ignores the failure too.
+    EXPECT_FALSE(stop_of([&] { run_ignoring_result(tool_command(home).arg("stop")); }));
+  }
 }
 
 TEST_F(RunTest, RunsTheStandIn) {
@@ -510,11 +510,21 @@ TEST(CheckModes, AVariableSwitchesAModeOnUnlessUnsetEmptyOrZero) {
   const struct {
     std::optional<std::string> value;
     bool on;
-  } cases[] = {{std::nullopt, false}, {"", false},   {"0", false},
-               {"1", true},           {"yes", true}, {"00", true}};
+  } cases[] = {{std::nullopt, false}, {"", false},  {"0", false},  {"1", true},
+               {"yes", true},         {"00", true}, {"\xff", true}};
   for (const auto& c : cases) {
     ScopedEnv env("GOLDEN_VESK_TEST_SWITCH", c.value);
     EXPECT_EQ(switched_on("GOLDEN_VESK_TEST_SWITCH"), c.on) << c.value.value_or("(unset)");
+  }
+}
+
+TEST(CheckModes, BlessRefusesWhereCiIsSetToAnything) {
+  ScopedEnv bless("GOLDEN_VESK_BLESS", "1");
+  for (const std::string ci : {"", "1", "\xff"}) {
+    ScopedEnv env("CI", ci);
+    const auto stop = stop_of([] { refuse_bless_in_ci(); });
+    ASSERT_TRUE(stop) << ci;
+    EXPECT_EQ(stop->message, bless_refused_message()) << ci;
   }
 }
 

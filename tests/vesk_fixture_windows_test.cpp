@@ -15,6 +15,7 @@
 #include <string>
 
 #include "runner/platform/environment.hpp"
+#include "runner/platform/testing.hpp"
 #include "runner/runner.hpp"
 #include "tests/fake_tool/install.hpp"
 #include "tests/platform/paths.hpp"
@@ -121,11 +122,24 @@ TEST(WindowsFixture, AnyThirtyTwoBitExitCodeComparesAsSigned) {
 TEST(WindowsFixture, AToolThatCannotStartStopsWithTheStartMessage) {
   const ScopedVariable tool("VESK_BINARY", std::string("Z:\\no\\such\\vesk.exe"));
   const IsolatedHome home = isolated_home();
-  // The system's message is not pinned: Wine's differs from Windows'.
+  // The system's message is not pinned (Wine's differs from Windows'): it is
+  // what the system says, whole.
   const std::string message =
       stop_message([&] { run(tool_command(home).arg("list"), "failed to run vesk.sh list"); });
-  EXPECT_EQ(message.rfind("failed to run vesk.sh list: Os { code: 3, kind: NotFound, ", 0), 0u)
-      << message;
+  EXPECT_EQ(message, "failed to run vesk.sh list: Os { code: 3, kind: NotFound, message: \"" +
+                         runner::platform::testing::message_of_the_system(ERROR_PATH_NOT_FOUND) +
+                         "\" }");
+}
+
+TEST(WindowsFixture, AVeskBinaryThatIsNotTextCountsAsUnset) {
+  // The C library's copy of the environment would read it as text, with
+  // U+FFFD for the unpaired surrogate.
+  const ScopedVariable unset("VESK_BINARY", std::nullopt);
+  runner::platform::testing::set_environment_variable_not_text("VESK_BINARY");
+  const IsolatedHome home = isolated_home();
+  const Command command = tool_command(home);
+  EXPECT_EQ(command.request().program, utf8_text(default_tool_path()));
+  EXPECT_EQ(value_of(command, "VESK"), forward_slash(default_tool_path()));
 }
 
 TEST(WindowsFixture, AHomeWithReadOnlyEntriesGoesWhole) {

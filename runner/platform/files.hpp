@@ -15,6 +15,12 @@ namespace runner::platform {
 // that last_os_error gives.
 std::FILE* open_file(const std::string& path, const char* mode);
 
+// Creates the file, or empties it when it exists, for writing through stdio
+// like open_file(path, "wb"), and lets other processes read, write, rename
+// and delete it while it is open: Windows refuses to delete a file that its
+// C library opened until it is closed.
+std::FILE* create_shared_file(const std::string& path);
+
 // Puts a placeholder on each standard descriptor (input, output, error)
 // that is closed at start, so that no file opened later takes its number
 // and receives what was meant for the console. Reading or writing through a

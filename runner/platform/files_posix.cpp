@@ -26,6 +26,9 @@ std::FILE* open_file(const std::string& path, const char* mode) {
   return std::fopen(path.c_str(), mode_cloexec.c_str());
 }
 
+// Nothing here keeps another process from a file that is open.
+std::FILE* create_shared_file(const std::string& path) { return open_file(path, "wb"); }
+
 void reserve_standard_descriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

@@ -1,5 +1,9 @@
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -32,6 +36,31 @@ std::FILE* open_file(const std::string& path, const char* mode) {
   // The C library keeps the system's error of a failed open in _doserrno;
   // the calls after it may have changed the last error.
   if (file == nullptr && _doserrno != 0) ::SetLastError(static_cast<DWORD>(_doserrno));
+  return file;
+}
+
+std::FILE* create_shared_file(const std::string& path) {
+  std::wstring wide_path;
+  if (!to_wide(path, wide_path)) return nullptr;
+  // Not inheritable (no security attributes): no child inherits it.
+  const HANDLE handle = ::CreateFileW(wide_path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  // The descriptor owns the handle, and the stream the descriptor. Either
+  // fails only when the C library's tables are full.
+  const int descriptor =
+      ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (descriptor == -1) {
+    ::CloseHandle(handle);
+    ::SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    return nullptr;
+  }
+  std::FILE* file = ::_fdopen(descriptor, "wb");
+  if (file == nullptr) {
+    ::_close(descriptor);
+    ::SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+  }
   return file;
 }
 

@@ -2,6 +2,7 @@
 // and the I/O error kind that each one names.
 #pragma once
 
+#include <string>
 #include <system_error>
 
 namespace runner::platform {
@@ -9,6 +10,11 @@ namespace runner::platform {
 // The error of the calling thread's last failed system call: errno on
 // POSIX systems, GetLastError on Windows, in the system category.
 std::error_code last_os_error();
+
+// The system's own message for a code of the system category, as one line:
+// strerror's text on POSIX systems; on Windows FormatMessageW's, in English
+// where the system has it, with nothing but its final line break removed.
+std::string system_error_message(int code);
 
 // The I/O error kind name (NotFound, PermissionDenied, ...) of a code of the
 // system category, "Uncategorized" when it has none.

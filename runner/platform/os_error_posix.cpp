@@ -6,6 +6,9 @@ namespace runner::platform {
 
 std::error_code last_os_error() { return {errno, std::system_category()}; }
 
+// error_code::message gives strerror's text, thread-safely.
+std::string system_error_message(int code) { return std::system_category().message(code); }
+
 // The system's own codes are errno values here.
 const char* system_error_kind_name(int code) { return errno_kind_name(code); }
 

@@ -1,8 +1,10 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <string>
 
 #include "runner/platform/os_error.hpp"
+#include "runner/platform/wide_text.hpp"
 
 namespace runner::platform {
 namespace {
@@ -10,7 +12,31 @@ namespace {
 // Missing from the headers of mingw-w64 10.
 constexpr DWORD kErrorDiskQuotaExceeded = 1295;
 
+// FormatMessageW's text in the language asked for, or empty when it has none.
+std::wstring formatted_message(DWORD code, DWORD language) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+      nullptr, code, language, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  if (buffer == nullptr) return {};
+  std::wstring text(buffer, length);
+  ::LocalFree(buffer);
+  return text;
+}
+
 }  // namespace
+
+// The C++ library's error_code::message drops the text's final period, so
+// the text comes from the system itself.
+std::string system_error_message(int code) {
+  const DWORD error = static_cast<DWORD>(code);
+  std::wstring text = formatted_message(error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  if (text.empty()) text = formatted_message(error, 0);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
+  // A code the system has no text for still gets one.
+  if (text.empty()) return std::system_category().message(code);
+  return from_wide(text);
+}
 
 std::error_code last_os_error() {
   return {static_cast<int>(::GetLastError()), std::system_category()};

@@ -1,12 +1,15 @@
 // The error codes of Windows in the runner's two error forms. The system's
-// messages are not pinned: Wine's differ from Windows'.
+// messages are not pinned, Wine's differ from Windows': they are compared
+// with what the system itself says.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
 #include "runner/io_error.hpp"
+#include "runner/platform/testing.hpp"
 
 namespace runner {
 namespace {
@@ -32,14 +35,35 @@ TEST(WindowsErrors, Win32CodesNameTheirKinds) {
   for (const auto& c : cases) EXPECT_STREQ(io_error_kind_name(static_cast<int>(c.code)), c.kind);
 }
 
-TEST(WindowsErrors, OsFormsCarryTheCodeKindAndSystemMessage) {
-  const std::error_code not_found(ERROR_FILE_NOT_FOUND, std::system_category());
-  const std::string message = not_found.message();
-  EXPECT_FALSE(message.empty());
-  EXPECT_EQ(message.find('\r'), std::string::npos);
-  EXPECT_EQ(os_error_text(not_found), message + " (os error 2)");
-  EXPECT_EQ(io_error_detail(not_found),
-            "Os { code: 2, kind: NotFound, message: \"" + message + "\" }");
+// The system's text whole, its final period included (the C++ library's
+// error_code::message drops it), without its line break.
+TEST(WindowsErrors, OsFormsCarryTheCodeKindAndTheSystemsWholeMessage) {
+  const struct {
+    DWORD code;
+    const char* kind;
+  } cases[] = {
+      {ERROR_FILE_NOT_FOUND, "NotFound"},        {ERROR_PATH_NOT_FOUND, "NotFound"},
+      {ERROR_ACCESS_DENIED, "PermissionDenied"}, {ERROR_INVALID_HANDLE, "Uncategorized"},
+      {ERROR_SHARING_VIOLATION, "ResourceBusy"},
+  };
+  for (const auto& c : cases) {
+    const std::string code = std::to_string(c.code);
+    SCOPED_TRACE(code);
+    const std::error_code error(static_cast<int>(c.code), std::system_category());
+    const std::string message = platform::testing::message_of_the_system(static_cast<int>(c.code));
+    ASSERT_TRUE(message.ends_with('.')) << message;
+    EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
+    EXPECT_EQ(error_message(error), message);
+    EXPECT_EQ(os_error_text(error), message + " (os error " + code + ")");
+    EXPECT_EQ(io_error_detail(error),
+              "Os { code: " + code + ", kind: " + c.kind + ", message: \"" + message + "\" }");
+  }
+}
+
+TEST(WindowsErrors, ACodeWithoutASystemTextStillHasOne) {
+  const std::error_code unknown(0x2FFFFFFF, std::system_category());
+  EXPECT_FALSE(error_message(unknown).empty());
+  EXPECT_TRUE(os_error_text(unknown).ends_with(" (os error 805306367)")) << os_error_text(unknown);
 }
 
 TEST(WindowsErrors, ErrnoValuesOfLibrariesKeepTheirOwnKinds) {

@@ -2,12 +2,13 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "runner/platform/console.hpp"
+#include "runner/platform/environment.hpp"
 #include "runner/platform/terminal_colors.hpp"
 
 // The database's header defines a macro for every capability name (lines,
@@ -80,13 +81,13 @@ std::unique_ptr<TerminalColors> read_loaded_colors() {
 }  // namespace
 
 std::unique_ptr<TerminalColors> open_terminal_colors() {
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') return nullptr;
+  const std::optional<std::string> term = environment_text("TERM");
+  if (!term || term->empty()) return nullptr;
   // With an error slot the database reports an unknown terminal there
   // instead of printing and ending the process. It answers 0 (OK) and a
   // status of 1 when it found the terminal.
   int status = 0;
-  if (setupterm(term, STDOUT_FILENO, &status) != 0 || status != 1) return nullptr;
+  if (setupterm(term->c_str(), STDOUT_FILENO, &status) != 0 || status != 1) return nullptr;
   std::unique_ptr<TerminalColors> colors = read_loaded_colors();
   // The sequences are copied: the loaded entry is no longer needed.
   del_curterm(cur_term);

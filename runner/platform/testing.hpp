@@ -23,6 +23,19 @@ const char* why_threads_cannot_end_themselves();
 // UTF-8, or nullptr when it holds them as they are set.
 const char* why_environment_holds_only_text();
 
+// Gives the variable a value that the environment holds but that is not
+// valid text, as a process started with it would hold it: bytes that are
+// not UTF-8 on POSIX systems; on Windows UTF-16 with an unpaired surrogate,
+// which the C library's narrow copy holds with U+FFFD in its place.
+// remove_environment_variable removes it.
+void set_environment_variable_not_text(const char* name);
+
+// The system's own message for an error code of the system category, asked
+// of the system here and not through the runner's seam: FormatMessageW's
+// English text without its final line break on Windows, strerror's
+// elsewhere.
+std::string message_of_the_system(int code);
+
 // Why a command line here cannot carry bytes that are not UTF-8 to a
 // program, or nullptr when it can.
 const char* why_command_lines_hold_only_text();

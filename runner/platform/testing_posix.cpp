@@ -1,4 +1,7 @@
 #include <pthread.h>
+#include <stdlib.h>
+
+#include <cstring>
 
 #include "runner/platform/testing.hpp"
 
@@ -25,6 +28,13 @@ const char* why_threads_cannot_end_themselves() { return nullptr; }
 void end_current_thread() { ::pthread_exit(nullptr); }
 
 const char* why_environment_holds_only_text() { return nullptr; }
+
+// Fails only for a name that is empty or holds "=", or without memory.
+void set_environment_variable_not_text(const char* name) {
+  (void)::setenv(name, "not \xff text", 1);
+}
+
+std::string message_of_the_system(int code) { return std::strerror(code); }
 
 const char* why_command_lines_hold_only_text() { return nullptr; }
 

@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <system_error>
 
+#include "runner/platform/os_error.hpp"
 #include "runner/platform/testing.hpp"
 #include "runner/platform/wide_text.hpp"
 
@@ -40,6 +43,26 @@ void end_current_thread() { std::abort(); }
 const char* why_environment_holds_only_text() {
   return "Windows keeps the environment as UTF-16 text, and its C library keeps no empty "
          "variables";
+}
+
+void set_environment_variable_not_text(const char* name) {
+  // As a process that starts with it holds it: the C library's narrow copy
+  // as text, U+FFFD in place of the surrogate; the process's environment
+  // as it is.
+  std::wstring wide_name;
+  if (_putenv_s(name, "not \xEF\xBF\xBD text") != 0 || !to_wide(name, wide_name) ||
+      !::SetEnvironmentVariableW(wide_name.c_str(), L"not \xD800 text")) {
+    throw std::system_error(last_os_error(), "cannot set " + std::string(name));
+  }
+}
+
+std::string message_of_the_system(int code) {
+  wchar_t text[4096] = {};
+  DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(code),
+      MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, 4096, nullptr);
+  if (length >= 2 && text[length - 2] == L'\r' && text[length - 1] == L'\n') length -= 2;
+  return from_wide({text, length});
 }
 
 const char* why_command_lines_hold_only_text() {

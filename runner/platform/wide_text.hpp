@@ -14,4 +14,8 @@ bool to_wide(std::string_view text, std::wstring& wide);
 // Each unpaired surrogate becomes U+FFFD.
 std::string from_wide(std::wstring_view wide);
 
+// Whether the UTF-16 text holds no unpaired surrogate, so that it converts
+// to UTF-8 and back unchanged.
+bool is_valid_utf16(std::wstring_view wide);
+
 }  // namespace runner::platform

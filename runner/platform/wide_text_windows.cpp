@@ -33,4 +33,18 @@ std::string from_wide(std::wstring_view wide) {
   return text;
 }
 
+bool is_valid_utf16(std::wstring_view wide) {
+  for (std::size_t at = 0; at < wide.size(); ++at) {
+    const wchar_t unit = wide[at];
+    if (unit < 0xD800 || unit > 0xDFFF) continue;
+    // A high surrogate followed by a low one is one character.
+    const bool high = unit <= 0xDBFF;
+    if (!high || at + 1 == wide.size() || wide[at + 1] < 0xDC00 || wide[at + 1] > 0xDFFF) {
+      return false;
+    }
+    ++at;
+  }
+  return true;
+}
+
 }  // namespace runner::platform

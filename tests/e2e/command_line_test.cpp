@@ -141,5 +141,32 @@ TEST(CommandLine, InvalidSeedVariableStopsWithTheReportOfThreadMain) {
   expect_same_text(expected, masked.substr(0, expected.size()));
 }
 
+// Bytes that are not UTF-8 on POSIX systems, an unpaired surrogate on
+// Windows (see ProgramCall): either way a value that is no text, which
+// counts as no value at all.
+TEST(CommandLine, ATestBootstrapThatIsNotTextIsRefusedAsAnAbsentOne) {
+  const ProgramResult absent = run_suite({"-Zunstable-options", "--list"});
+  const ProgramResult not_text =
+      run_suite({"-Zunstable-options", "--list"}, {{"TEST_BOOTSTRAP", "\xff"}});
+  EXPECT_EQ(absent.exit_code, 101);
+  EXPECT_EQ(absent.out, "");
+  EXPECT_EQ(absent.err,
+            "error: the option `Z` is only accepted by a build that permits experimental "
+            "options\n");
+  EXPECT_EQ(not_text.exit_code, absent.exit_code);
+  EXPECT_EQ(not_text.out, absent.out);
+  EXPECT_EQ(not_text.err, absent.err);
+}
+
+// An empty value is text, and presence alone counts. (Windows reads it
+// with the length 0 that an unset variable has too.)
+TEST(CommandLine, AnEmptyTestBootstrapUnlocks) {
+  const ProgramResult result =
+      run_suite({"-Zunstable-options", "--list", "--format", "terse"}, {{"TEST_BOOTSTRAP", ""}});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.out.starts_with("golden_cleanup_session_empty: test\n")) << result.out;
+}
+
 }  // namespace
 }  // namespace e2e

@@ -80,6 +80,12 @@ TEST(GoldenConsole, PassingRunsAgainstTheStandIn) {
        {"--test-threads", "1"},
        {{"THREAD_MIN_STACK", "65536"}},
        run_start(9) + pretty_lines(kScenarioNames) + passing_summary(9, 0)},
+      // Not UTF-8 on POSIX systems, an unpaired surrogate on Windows: no
+      // text, so no VESK_BINARY, and the stand-in runs.
+      {"pretty, one thread, a VESK_BINARY that is not text",
+       {"--test-threads", "1"},
+       {{"VESK_BINARY", "\xff"}},
+       run_start(9) + pretty_lines(kScenarioNames) + passing_summary(9, 0)},
       {"terse, one thread",
        {"--test-threads", "1", "--format", "terse"},
        {},

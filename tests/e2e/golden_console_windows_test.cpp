@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runner/platform/testing.hpp"
 #include "tests/e2e/suites.hpp"
 #include "tests/fake_tool/install.hpp"
 #include "tests/platform/paths.hpp"
@@ -19,15 +20,15 @@ namespace {
 
 TEST(GoldenConsole, WithoutAStandardOutputTheRunIsAnError) {
   // No handle at all: the first write fails with ERROR_INVALID_HANDLE. The
-  // system's message is not pinned (Wine's differs from Windows').
+  // system's message is not pinned (Wine's differs from Windows'): it is
+  // what the system says, whole.
   const ProgramResult result =
       run_suite(Suite::Golden, {"--exact", "golden_setup"}, {}, OutputWiring::OutNone);
   EXPECT_EQ(result.exit_code, 101);
-  EXPECT_EQ(result.err.rfind("error: io error when listing tests: Os { code: 6, kind: "
-                             "Uncategorized, message: \"",
-                             0),
-            0u)
-      << result.err;
+  EXPECT_EQ(result.err,
+            "error: io error when listing tests: Os { code: 6, kind: Uncategorized, "
+            "message: \"" +
+                runner::platform::testing::message_of_the_system(ERROR_INVALID_HANDLE) + "\" }\n");
 }
 
 // A tool whose setup leaves a read-only file in its home, notes the home in

@@ -25,7 +25,9 @@ struct ProgramCall {
   std::vector<std::string> arguments;  // after the program's name
   std::optional<std::string> name;     // the program's name as invoked; the path when absent
   // Changes to the inherited environment, in order: a value sets the
-  // variable, nullopt removes it.
+  // variable, nullopt removes it. A value that is not UTF-8 is not text on
+  // Windows either: there each byte outside a valid sequence becomes an
+  // unpaired surrogate.
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
   OutputWiring wiring = OutputWiring::Separate;
 };

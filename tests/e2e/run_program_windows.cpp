@@ -8,6 +8,7 @@
 
 #include "runner/io_error.hpp"
 #include "runner/platform/wide_text.hpp"
+#include "runner/text.hpp"
 #include "tests/e2e/run_program.hpp"
 #include "tests/platform/handle_windows.hpp"
 #include "tests/platform/quoting.hpp"
@@ -24,6 +25,33 @@ using golden::platform::Handle;
 std::wstring wide(std::string_view text) {
   std::wstring converted;
   if (!runner::platform::to_wide(text, converted)) throw_last_error("not UTF-8");
+  return converted;
+}
+
+// UTF-8 as UTF-16, each byte that belongs to no valid sequence becoming the
+// unpaired surrogate U+DC80 to U+DCFF, which no valid text holds: a value
+// that a POSIX test gives as bytes that are not UTF-8 reaches a Windows
+// program as a value that is not text either.
+std::wstring wide_escaping_bytes(std::string_view text) {
+  std::wstring converted;
+  std::size_t start = 0;  // of the valid run not yet converted
+  const auto convert_valid_run = [&](std::size_t end) {
+    converted += wide(text.substr(start, end - start));
+  };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    // A character is one to four bytes, and no shorter part of it is valid.
+    std::size_t length = 1;
+    while (length <= 4 && !runner::is_valid_utf8(text.substr(at, length))) ++length;
+    if (length <= 4) {
+      at += length;
+      continue;
+    }
+    convert_valid_run(at);
+    converted += static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(text[at]));
+    start = ++at;
+  }
+  convert_valid_run(at);
   return converted;
 }
 
@@ -70,7 +98,7 @@ std::wstring child_environment(const ProgramCall& call) {
   for (const auto& change : call.environment) {
     const std::wstring name = wide(change.first);
     std::erase_if(entries, [&](const std::wstring& entry) { return same_name(entry, name); });
-    if (change.second) entries.push_back(name + L"=" + wide(*change.second));
+    if (change.second) entries.push_back(name + L"=" + wide_escaping_bytes(*change.second));
   }
   std::wstring block;
   for (const std::wstring& entry : entries) {

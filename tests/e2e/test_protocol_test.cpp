@@ -183,6 +183,29 @@ TEST(TestProtocol, BadShardVariablesStopBeforeAnyReportLine) {
   }
 }
 
+// A value that is not text is no filter, shard or path: never a variable
+// taken as unset, which would run the whole suite.
+TEST(TestProtocol, AVariableThatIsNotTextStopsBeforeAnyReportLine) {
+  const std::vector<std::pair<Environment, std::string>> cases = {
+      {{{"TESTBRIDGE_TEST_ONLY", "\xff"}}, "TESTBRIDGE_TEST_ONLY"},
+      {{{"TEST_TOTAL_SHARDS", "\xff"}, {"TEST_SHARD_INDEX", "\xff"}}, "TEST_TOTAL_SHARDS"},
+      {{{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "\xff"}}, "TEST_SHARD_INDEX"},
+      {{{"TEST_SHARD_STATUS_FILE", "\xff"}}, "TEST_SHARD_STATUS_FILE"},
+      {{{"XML_OUTPUT_FILE", "\xff"}}, "XML_OUTPUT_FILE"},
+      {{{"TEST_PREMATURE_EXIT_FILE", "\xff"}}, "TEST_PREMATURE_EXIT_FILE"},
+  };
+  for (const auto& [environment, name] : cases) {
+    for (const Names& arguments : {Names{}, Names{"--list"}}) {
+      SCOPED_TRACE(name + (arguments.empty() ? ", run" : ", listing"));
+      const ProgramResult result = run_suite(Suite::Golden, arguments, environment);
+      EXPECT_EQ(result.exit_code, 101);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err,
+                "error: " + name + " is set to a value that is not valid Unicode text\n");
+    }
+  }
+}
+
 // The error line for a file of the protocol in a directory that does not
 // exist.
 std::string missing_directory_error(const std::string& action, const std::string& variable,

@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "runner/io_error.hpp"
+#include "runner/platform/environment.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 namespace golden::platform {
@@ -177,8 +179,8 @@ std::string system_temp_dir() {
   // A build system that runs the suite as its test (Bazel) names the test's
   // own temporary directory in TEST_TMPDIR, and cleans it up afterwards.
   for (const char* name : {"TEST_TMPDIR", "TMPDIR"}) {
-    const char* dir = std::getenv(name);
-    if (dir != nullptr && *dir != '\0') return dir;
+    std::optional<std::string> dir = runner::platform::environment_text(name);
+    if (dir && !dir->empty()) return std::move(*dir);
   }
   return "/tmp";
 }

@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "runner/io_error.hpp"
+#include "runner/platform/environment.hpp"
 #include "runner/platform/wide_text.hpp"
 #include "tests/platform/temp_dir.hpp"
 #include "tests/platform/tree_removal_windows.hpp"
@@ -51,8 +53,8 @@ std::string system_temp_dir() {
   // A build system that runs the suite as its test (Bazel) names the test's
   // own temporary directory in TEST_TMPDIR, and cleans it up afterwards.
   // UTF-8, as every program carries the UTF-8 code-page manifest.
-  const char* test_tmpdir = std::getenv("TEST_TMPDIR");
-  if (test_tmpdir != nullptr && *test_tmpdir != '\0') return test_tmpdir;
+  std::optional<std::string> test_tmpdir = runner::platform::environment_text("TEST_TMPDIR");
+  if (test_tmpdir && !test_tmpdir->empty()) return std::move(*test_tmpdir);
   wchar_t path[MAX_PATH + 2] = {};
   const GetTempPath2Function path2 = get_temp_path2();
   const DWORD length =

@@ -11,6 +11,10 @@
 //   int main(int argc, char** argv) { runner::run_test_table(table, argc, argv); }
 #pragma once
 
+#if __cplusplus < 202002L
+#error "the runner needs C++20 or later: compile with -std=c++20"
+#endif
+
 #include <span>
 
 #include "runner/bencher.hpp"

@@ -1,0 +1,2 @@
+// Includes one of the runner's own headers, which another workspace may not.
+#include "runner/settings.hpp"
