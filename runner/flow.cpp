@@ -425,6 +425,8 @@ void run_test_table(std::span<const TestEntry> table, int argc, char** argv) {
   // A run cut short by a signal or an exit still releases what its tests
   // hold outside the process.
   platform::end_by_termination_signals(&run_cut_short_cleanups);
+  // Nor does it leave a temporary file beside a file being replaced.
+  at_cut_short(&platform::remove_temporary_files);
   refuse_exit_while_tests_run();
 
   std::vector<std::string> arguments(argv, argv + argc);
@@ -449,9 +451,9 @@ void run_test_table(std::span<const TestEntry> table, int argc, char** argv) {
     return;
   }
 
-  if (std::optional<ProtocolError> error = begin_protocol_run(protocol)) {
-    exit_with_error(error->text);
-  }
+  auto begun = begin_protocol_run(protocol);
+  if (const auto* error = std::get_if<ProtocolError>(&begun)) exit_with_error(error->text);
+  const ProtocolMarks& marks = std::get<ProtocolMarks>(begun);
   std::optional<std::string> junit_document;
   if (protocol.xml_output_file) junit_document.emplace();
   if (!settings.no_capture) install_terminate_hook();
@@ -460,8 +462,8 @@ void run_test_table(std::span<const TestEntry> table, int argc, char** argv) {
   remove_terminate_hook();
   // An I/O error leaves the document unfinished: no file is better than half
   // a document.
-  const std::optional<ProtocolError> ended =
-      end_protocol_run(protocol, junit_document && !verdict.error ? &*junit_document : nullptr);
+  const std::optional<ProtocolError> ended = end_protocol_run(
+      protocol, marks, junit_document && !verdict.error ? &*junit_document : nullptr);
   if (ended) write_error_line(ended->text);
   if (verdict.error) exit_with_io_error(verdict.error);
   run_end_hooks.call_all();

@@ -65,11 +65,10 @@ std::variant<std::optional<TestShard>, ProtocolError> read_shard(
   return TestShard{index.value, total.value};
 }
 
-// Opens the file in the mode ("ab" creates it if missing and leaves its
-// contents alone, "wb" leaves it empty) and closes it again.
-std::error_code open_and_close(const std::string& path, const char* mode) {
+// Creates the file if missing and leaves what it holds alone.
+std::error_code touch(const std::string& path) {
   errno = 0;
-  std::FILE* file = platform::open_file(path, mode);
+  std::FILE* file = platform::open_file(path, "ab");
   if (file == nullptr) return last_os_error();
   if (std::fclose(file) != 0) return last_os_error();
   return {};
@@ -110,30 +109,35 @@ void apply_test_protocol(const TestProtocol& protocol, RunSettings& settings) {
   if (protocol.test_filter) settings.filters.push_back(*protocol.test_filter);
 }
 
-std::optional<ProtocolError> begin_protocol_run(const TestProtocol& protocol) {
+std::variant<ProtocolMarks, ProtocolError> begin_protocol_run(const TestProtocol& protocol) {
+  ProtocolMarks marks;
   if (const auto& path = protocol.shard_status_file) {
-    if (std::error_code error = open_and_close(*path, "ab")) {
+    if (std::error_code error = touch(*path)) {
       return ProtocolError{file_error("cannot touch", kShardStatusFile, *path, error)};
     }
   }
   if (const auto& path = protocol.premature_exit_file) {
-    if (std::error_code error = open_and_close(*path, "wb")) {
+    if (std::error_code error = platform::create_new_file(*path, marks.premature_exit_file)) {
       return ProtocolError{file_error("cannot create", kPrematureExitFile, *path, error)};
     }
   }
-  return std::nullopt;
+  return marks;
 }
 
 std::optional<ProtocolError> end_protocol_run(const TestProtocol& protocol,
+                                              const ProtocolMarks& marks,
                                               const std::string* junit_document) {
   std::optional<ProtocolError> first;
   if (const auto& path = protocol.xml_output_file; path && junit_document != nullptr) {
-    if (std::error_code error = platform::replace_file(*path, *junit_document)) {
+    if (std::error_code error =
+            platform::write_file(*path, *junit_document, platform::LinkHandling::WriteTarget)) {
       first = ProtocolError{file_error("cannot write", kXmlOutputFile, *path, error)};
     }
   }
-  if (const auto& path = protocol.premature_exit_file) {
-    if (std::error_code error = platform::remove_file(*path); error && !first) {
+  const auto& path = protocol.premature_exit_file;
+  if (path && marks.premature_exit_file) {
+    if (std::error_code error = platform::remove_created_file(*path, *marks.premature_exit_file);
+        error && !first) {
       first = ProtocolError{file_error("cannot remove", kPrematureExitFile, *path, error)};
     }
   }

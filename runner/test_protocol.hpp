@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "runner/platform/environment.hpp"
+#include "runner/platform/files.hpp"
 #include "runner/settings.hpp"
 
 namespace runner {
@@ -42,16 +43,28 @@ std::variant<TestProtocol, ProtocolError> read_test_protocol(
 // more free argument.
 void apply_test_protocol(const TestProtocol& protocol, RunSettings& settings);
 
+// What a run made of the protocol's files, for its end to undo: the
+// premature-exit file, when the run created it.
+struct ProtocolMarks {
+  std::optional<platform::FileIdentity> premature_exit_file;
+};
+
 // Before a run: touches the shard status file, which tells the build system
 // that the shard was honoured, and creates the premature-exit file, which
-// stays behind if the process ends without finishing the run.
-std::optional<ProtocolError> begin_protocol_run(const TestProtocol& protocol);
+// stays behind if the process ends without finishing the run. The
+// premature-exit file is created only where nothing stands: what stands
+// there already (a file, a link, the null device) is left as it is, and the
+// run goes on without a marker of its own.
+std::variant<ProtocolMarks, ProtocolError> begin_protocol_run(const TestProtocol& protocol);
 
 // After a run that came to its end: writes the JUnit document to the XML
 // output file when there is one (null when the run produced none) and
-// removes the premature-exit file. Both are attempted; the first error is
-// the one returned.
+// removes the premature-exit file that the run created, and nothing else
+// that stands at its path. A regular XML output file, or none, is replaced
+// whole; anything else (a device, a pipe, what a link points at) is written
+// in place. Both are attempted; the first error is the one returned.
 std::optional<ProtocolError> end_protocol_run(const TestProtocol& protocol,
+                                              const ProtocolMarks& marks,
                                               const std::string* junit_document);
 
 }  // namespace runner

@@ -2,19 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
-#include <random>
 #include <regex>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <variant>
 
+#include "runner/files_testing.hpp"
 #include "runner/platform/environment.hpp"
 #include "runner/platform/testing.hpp"
 #include "runner/text.hpp"
@@ -174,46 +170,18 @@ TEST(ApplyTestProtocol, AddsTheShardAndOneMoreFilter) {
   EXPECT_EQ(settings.shard->total, 2u);
 }
 
-// A fresh directory of the test's own, removed with its contents after.
-class Scratch {
- public:
-  // A name taken meanwhile is tried again with another.
-  Scratch() {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      path_ = fs::temp_directory_path() / ("protocol-" + std::to_string(random()));
-      if (fs::create_directory(path_)) return;
-    }
-    throw std::runtime_error("no free name for a scratch directory");
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  ~Scratch() {
-    std::error_code ignored;  // a leftover in the temporary area harms no one
-    fs::remove_all(path_, ignored);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  // The names in the directory, sorted.
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(path_)) {
-      found.push_back(entry.path().filename().string());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-  }
+using testing::contents;
+using testing::Scratch;
+using testing::write;
 
- private:
-  fs::path path_;
-};
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
+// The marks of a run begun without an error.
+ProtocolMarks begun(const TestProtocol& protocol) {
+  auto begun = begin_protocol_run(protocol);
+  if (const auto* error = std::get_if<ProtocolError>(&begun)) {
+    ADD_FAILURE() << error->text;
+    return {};
+  }
+  return std::get<ProtocolMarks>(begun);
 }
 
 TEST(ProtocolRun, TouchesTheStatusFileAndMarksTheRunUntilItEnds) {
@@ -221,10 +189,10 @@ TEST(ProtocolRun, TouchesTheStatusFileAndMarksTheRunUntilItEnds) {
   TestProtocol protocol;
   protocol.shard_status_file = scratch / "status";
   protocol.premature_exit_file = scratch / "premature";
-  ASSERT_EQ(begin_protocol_run(protocol).value_or(ProtocolError{}).text, "");
+  const ProtocolMarks marks = begun(protocol);
   EXPECT_EQ(scratch.names(), (std::vector<std::string>{"premature", "status"}));
 
-  EXPECT_EQ(end_protocol_run(protocol, nullptr).value_or(ProtocolError{}).text, "");
+  EXPECT_EQ(end_protocol_run(protocol, marks, nullptr).value_or(ProtocolError{}).text, "");
   EXPECT_EQ(scratch.names(), std::vector<std::string>{"status"});
 }
 
@@ -233,7 +201,7 @@ TEST(ProtocolRun, TouchingKeepsWhatTheStatusFileHolds) {
   write(scratch / "status", "kept");
   TestProtocol protocol;
   protocol.shard_status_file = scratch / "status";
-  EXPECT_FALSE(begin_protocol_run(protocol));
+  begun(protocol);
   EXPECT_EQ(contents(scratch / "status"), "kept");
 }
 
@@ -243,12 +211,12 @@ TEST(ProtocolRun, ReplacesTheXmlFileWithTheDocumentAndLeavesNothingElse) {
   TestProtocol protocol;
   protocol.xml_output_file = scratch / "test.xml";
   const std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites/>\n";
-  EXPECT_FALSE(end_protocol_run(protocol, &document));
+  EXPECT_FALSE(end_protocol_run(protocol, {}, &document));
   EXPECT_EQ(contents(scratch / "test.xml"), document);
   EXPECT_EQ(scratch.names(), std::vector<std::string>{"test.xml"});
 
   // A run that made no document leaves the file alone.
-  EXPECT_FALSE(end_protocol_run(protocol, nullptr));
+  EXPECT_FALSE(end_protocol_run(protocol, {}, nullptr));
   EXPECT_EQ(contents(scratch / "test.xml"), document);
 }
 
@@ -285,8 +253,13 @@ TEST(ProtocolRun, FilesThatCannotBeMadeAreErrorsNamingTheVariable) {
     TestProtocol protocol;
     protocol.*c.file = scratch / c.name;
     const std::string document = "<testsuites/>\n";
-    const std::optional<ProtocolError> error =
-        c.at_begin ? begin_protocol_run(protocol) : end_protocol_run(protocol, &document);
+    std::optional<ProtocolError> error;
+    if (c.at_begin) {
+      auto begun = begin_protocol_run(protocol);
+      if (auto* refused = std::get_if<ProtocolError>(&begun)) error = std::move(*refused);
+    } else {
+      error = end_protocol_run(protocol, {}, &document);
+    }
     ASSERT_TRUE(error) << c.what;
     expect_file_error(error->text, c.error + (scratch / c.name) + "`: ", c.what);
     // Nothing is left half made beside it.
@@ -299,13 +272,39 @@ TEST(ProtocolRun, AMissingPrematureExitFileIsAnErrorAfterTheXmlIsWritten) {
   TestProtocol protocol;
   protocol.xml_output_file = scratch / "test.xml";
   protocol.premature_exit_file = scratch / "premature";
+  const ProtocolMarks marks = begun(protocol);
+  fs::remove(scratch / "premature");
   const std::string document = "<testsuites/>\n";
-  const std::optional<ProtocolError> error = end_protocol_run(protocol, &document);
+  const std::optional<ProtocolError> error = end_protocol_run(protocol, marks, &document);
   ASSERT_TRUE(error);
   expect_file_error(error->text,
                     "cannot remove TEST_PREMATURE_EXIT_FILE `" + (scratch / "premature") + "`: ",
                     "a premature-exit file already gone");
   EXPECT_EQ(contents(scratch / "test.xml"), document);
+}
+
+// A file that stood there before is not the run's marker: the run goes on
+// and leaves it as it found it. One that takes the marker's place during the
+// run is left too, and said.
+TEST(ProtocolRun, OnlyThePrematureExitFileTheRunCreatedIsRemoved) {
+  const Scratch scratch;
+  TestProtocol protocol;
+  protocol.premature_exit_file = scratch / "premature";
+  write(scratch / "premature", "someone's data");
+  const ProtocolMarks stood = begun(protocol);
+  EXPECT_FALSE(stood.premature_exit_file);
+  EXPECT_FALSE(end_protocol_run(protocol, stood, nullptr));
+  EXPECT_EQ(contents(scratch / "premature"), "someone's data");
+
+  fs::remove(scratch / "premature");
+  const ProtocolMarks marks = begun(protocol);
+  fs::rename(scratch / "premature", scratch / "moved");
+  write(scratch / "premature", "someone's data");
+  const std::optional<ProtocolError> error = end_protocol_run(protocol, marks, nullptr);
+  EXPECT_EQ(error.value_or(ProtocolError{}).text,
+            "cannot remove TEST_PREMATURE_EXIT_FILE `" + (scratch / "premature") +
+                "`: another file stands where this run created its own");
+  EXPECT_EQ(contents(scratch / "premature"), "someone's data");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "runner/io_error.hpp"
 #include "runner/platform/console.hpp"
 #include "runner/platform/environment.hpp"
+#include "runner/platform/files.hpp"
 #include "runner/text.hpp"
 #include "tests/file_bytes.hpp"
 #include "tests/platform/paths.hpp"
@@ -64,11 +65,22 @@ void list_blessed_files_at_run_end() {
   (void)registered;
 }
 
+std::string failed_to(std::string_view action, const fs::path& file, std::error_code error) {
+  return std::string(action) + " " + runner::decode_utf8_lossy(platform::utf8_text(file)) + ": " +
+         runner::os_error_text(error);
+}
+
 // The file's bytes, or nullopt when it cannot be read (a missing file
-// included): it is written anew then.
-std::optional<std::string> existing_bytes(const fs::path& file) {
+// included): it is written anew then. A named pipe or a device is not the
+// golden file's to replace: a stop with "Failed to read". (A directory
+// cannot be replaced: writing it fails.)
+std::optional<std::string> existing_bytes(const fs::path& file, SourceLocation where) {
   std::string bytes;
-  if (read_all(file, bytes)) return std::nullopt;
+  const std::error_code error = read_all(file, bytes);
+  if (runner::platform::is_not_a_regular_file(error)) {
+    runner::fail(failed_to("Failed to read", file, error), where);
+  }
+  if (error) return std::nullopt;
   return bytes;
 }
 
@@ -82,12 +94,13 @@ bool holds_exit_code(std::string_view bytes, std::int32_t code) {
 void write_blessed(const fs::path& file, std::string_view bytes, SourceLocation where) {
   std::error_code error;
   fs::create_directories(file.parent_path(), error);
-  if (!error) error = replace_atomically(file, bytes);
-  if (error) {
-    runner::fail("Failed to write " + runner::decode_utf8_lossy(platform::utf8_text(file)) + ": " +
-                     runner::os_error_text(error),
-                 where);
+  // A golden file that is a link is replaced by the file itself: what the
+  // link points at (perhaps outside the project) is never written.
+  if (!error) {
+    error = runner::platform::write_file(platform::utf8_text(file), bytes,
+                                         runner::platform::LinkHandling::ReplaceLink);
   }
+  if (error) runner::fail(failed_to("Failed to write", file, error), where);
   const std::string name = shown_name(file);
   runner::print_out("bless: wrote " + name + "\n");
   blessed_files().add(name);
@@ -122,14 +135,14 @@ void refuse_bless_in_ci(SourceLocation where) { (void)bless_mode(where); }
 
 void bless_exit_code(std::int32_t actual, std::string_view case_name, SourceLocation where) {
   const fs::path file = golden_file(case_name, ".exitcode");
-  const std::optional<std::string> existing = existing_bytes(file);
+  const std::optional<std::string> existing = existing_bytes(file, where);
   if (existing && holds_exit_code(*existing, actual)) return;
   write_blessed(file, std::to_string(actual) + "\n", where);
 }
 
 void bless_stdout(std::string_view actual, std::string_view case_name, SourceLocation where) {
   const fs::path file = golden_file(case_name, ".stdout");
-  const std::optional<std::string> existing = existing_bytes(file);
+  const std::optional<std::string> existing = existing_bytes(file, where);
   if (existing == actual) return;
   write_blessed(file, actual, where);
 }

@@ -5,7 +5,8 @@
 // the tool did into the golden files instead of comparing, and pass. A file
 // is written only when it changes, atomically, and named in the test's
 // output; the run ends with the list of the files written, on standard
-// error. Where CI is set, every scenario refuses instead.
+// error. A run cut short leaves no temporary file in the golden directory.
+// Where CI is set, every scenario refuses instead.
 //
 // GOLDEN_VESK_DIFF: a failing exit-code or standard-output check prints a
 // unified diff of the golden file against what the tool did into the test's
@@ -41,8 +42,11 @@ bool bless_mode(SourceLocation where = SourceLocation::current());
 // Record the tool's exit code in <case>.exitcode as "<code>\n", and its
 // standard output in <case>.stdout. An exit-code file that already holds
 // that code, in whatever form the check accepts (" 3 ", "+3"), is left as
-// it stands, as is a standard-output file that holds those bytes. Stop with
-// "Failed to write <path>: <error text>" when the file cannot be written.
+// it stands, as is a standard-output file that holds those bytes. A golden
+// file that is a link is replaced by a regular file, and what it points at
+// is left as it is. Stop with "Failed to read <path>: <error text>" when a
+// named pipe or a device stands there, and with "Failed to write <path>:
+// <error text>" when the file cannot be written.
 void bless_exit_code(std::int32_t actual, std::string_view case_name,
                      SourceLocation where = SourceLocation::current());
 void bless_stdout(std::string_view actual, std::string_view case_name,

@@ -295,18 +295,6 @@ const std::vector<ModeCase> kModeCases = {
      {}},
 };
 
-using FileStates = std::map<std::string, std::pair<std::string, fs::file_time_type>>;
-
-FileStates golden_file_states() {
-  FileStates states;
-  for (const auto& entry : fs::directory_iterator(golden_dir())) {
-    const std::string name = text_of(entry.path().filename());
-    states[name] = {entry.is_regular_file() ? read_file(entry.path()) : "(not a file)",
-                    fs::last_write_time(entry.path())};
-  }
-  return states;
-}
-
 TEST_F(ScenarioTest, BlessAndDiffModesThroughTheBuiltSuite) {
   // The runner's own variables would change the report.
   std::deque<ScopedEnv> runner_variables;

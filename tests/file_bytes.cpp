@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
-#include <random>
 
 #include "runner/io_error.hpp"
 #include "runner/platform/files.hpp"
@@ -11,70 +9,22 @@
 
 namespace golden {
 namespace fs = std::filesystem;
-namespace {
 
 using platform::utf8_text;
 
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+std::error_code read_all(const fs::path& file, std::string& bytes) {
+  return runner::platform::read_file(utf8_text(file), bytes);
+}
 
-std::error_code write_through(const fs::path& file, const char* mode, std::string_view bytes) {
+std::error_code write_all(const fs::path& file, std::string_view bytes) {
   errno = 0;
-  std::FILE* stream = runner::platform::open_file(utf8_text(file), mode);
+  std::FILE* stream = runner::platform::open_file(utf8_text(file), "wb");
   if (stream == nullptr) return runner::last_os_error();
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
   const std::error_code write_error = written ? std::error_code{} : runner::last_os_error();
   // fclose flushes, so it can be the call that fails.
   if (std::fclose(stream) != 0 && !write_error) return runner::last_os_error();
   return write_error;
-}
-
-std::string random_hex() {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::random_device source;
-  std::string text;
-  for (int i = 0; i < 4; ++i) {
-    std::uint32_t bits = source();
-    for (int digit = 0; digit < 8; ++digit, bits >>= 4) text += kHex[bits & 0xF];
-  }
-  return text;
-}
-
-}  // namespace
-
-std::error_code read_all(const fs::path& file, std::string& bytes) {
-  errno = 0;
-  FilePtr stream(runner::platform::open_file(utf8_text(file), "rb"), &std::fclose);
-  if (!stream) return runner::last_os_error();
-  // On the heap: scenarios run on worker threads, whose stacks may be small.
-  constexpr std::size_t kChunk = 16 * 1024;
-  const std::unique_ptr<char[]> buffer(new char[kChunk]);
-  std::size_t count = 0;
-  while ((count = std::fread(buffer.get(), 1, kChunk, stream.get())) > 0) {
-    bytes.append(buffer.get(), count);
-  }
-  if (std::ferror(stream.get())) return runner::last_os_error();
-  return {};
-}
-
-std::error_code write_all(const fs::path& file, std::string_view bytes) {
-  return write_through(file, "wb", bytes);
-}
-
-std::error_code replace_atomically(const fs::path& file, std::string_view bytes) {
-  fs::path temporary = file;
-  temporary += ".tmp-" + random_hex();
-  // "x": never through a file that is already there.
-  std::error_code error = write_through(temporary, "wbx", bytes);
-  if (error == std::errc::file_exists) return error;  // not ours to remove
-  // The rename replaces the file in one step (MoveFileEx with its replace
-  // flag on Windows). Not flushed to the disk first: this guards against the
-  // process being stopped, not against the machine losing power.
-  if (!error) fs::rename(temporary, file, error);
-  if (error) {
-    std::error_code ignored;  // the failure that matters is the one returned
-    fs::remove(temporary, ignored);
-  }
-  return error;
 }
 
 }  // namespace golden

@@ -99,8 +99,6 @@ std::vector<std::string> source_lines() {
   return lines;
 }
 
-namespace {
-
 const runner::TestEntry& entry_named(std::string_view name) {
   const auto* entry =
       std::find_if(std::begin(registration_table), std::end(registration_table),
@@ -110,7 +108,16 @@ const runner::TestEntry& entry_named(std::string_view name) {
   return *entry;
 }
 
-}  // namespace
+FileStates golden_file_states() {
+  FileStates states;
+  for (const auto& entry : fs::directory_iterator(golden_dir())) {
+    const std::string name = text_of(entry.path().filename());
+    states[name] = {
+        entry.is_regular_file() ? test_support::read_file(entry.path()) : "(not a file)",
+        fs::last_write_time(entry.path())};
+  }
+  return states;
+}
 
 std::uint32_t line_in_scenario(std::string_view name, std::string_view snippet) {
   const std::vector<std::string> lines = source_lines();

@@ -8,12 +8,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "runner/runner.hpp"
 #include "tests/fake_tool/behaviour.hpp"
 #include "tests/test_support.hpp"
 
@@ -38,6 +40,14 @@ struct Scenario {
 extern const std::vector<Scenario> kScenarios;
 
 const Scenario& scenario_named(std::string_view name);
+
+// The registered scenario of that name.
+const runner::TestEntry& entry_named(std::string_view name);
+
+// Each entry of the golden directory: its bytes ("(not a file)" for what is
+// no regular file) and its modification time.
+using FileStates = std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
+FileStates golden_file_states();
 
 // The scenarios' source, line by line.
 std::vector<std::string> source_lines();

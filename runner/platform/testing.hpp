@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace runner::platform::testing {
+
+// The calling process's id.
+std::uint64_t current_process_id();
 
 // The size of the calling thread's stack, in bytes; 0 when it cannot be
 // told.

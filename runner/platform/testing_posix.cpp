@@ -1,11 +1,14 @@
 #include <pthread.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 
 #include "runner/platform/testing.hpp"
 
 namespace runner::platform::testing {
+
+std::uint64_t current_process_id() { return static_cast<std::uint64_t>(::getpid()); }
 
 std::size_t current_thread_stack_size() {
   std::size_t size = 0;

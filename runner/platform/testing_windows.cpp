@@ -11,6 +11,8 @@
 
 namespace runner::platform::testing {
 
+std::uint64_t current_process_id() { return ::GetCurrentProcessId(); }
+
 std::size_t current_thread_stack_size() {
   ULONG_PTR low = 0;
   ULONG_PTR high = 0;

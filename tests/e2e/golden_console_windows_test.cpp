@@ -287,5 +287,14 @@ TEST(ConsoleAttributes, ThePassingRunsResultWordsAreGreenOnTheConsole) {
   }
 }
 
+TEST(GoldenConsole, TheNullDeviceIsADestinationOfTheTestProtocolLikeAnyOther) {
+  // Written in place, never renamed onto or removed: a passing run passes.
+  const ProgramResult result =
+      run_suite(Suite::Golden, {"--exact", "golden_setup"},
+                {{"XML_OUTPUT_FILE", "NUL"}, {"TEST_PREMATURE_EXIT_FILE", "NUL"}});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+}
+
 }  // namespace
 }  // namespace e2e

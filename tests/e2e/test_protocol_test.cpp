@@ -1,10 +1,18 @@
 // The suites run as a build system runs them (Bazel, locally or on a
 // remote-execution cluster): the variables of its test protocol for shards,
 // a filter, a JUnit file, marker files and a temporary directory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -333,6 +341,142 @@ TEST(TestProtocol, AnXmlFileThatCannotBeWrittenIsAnErrorAfterTheWholeReport) {
   EXPECT_EQ(result.exit_code, 101);
   expect_same_text(mask_times(without.out), mask_times(result.out));
   EXPECT_EQ(result.err, missing_directory_error("cannot write", "XML_OUTPUT_FILE", missing));
+}
+
+// What a row of the table below puts at the path of a protocol's file.
+enum class Entry {
+  NullDevice,    // a twin of /dev/null, made in the test's directory
+  FullDevice,    // a twin of /dev/full: every write fails with ENOSPC
+  NamedPipe,     // with a reader that the test holds open
+  LinkToData,    // a symbolic link to a file with data
+  LinkToStdout,  // a symbolic link to the process's standard output, as /dev/stdout is
+  FileWithData,
+};
+
+const std::string kData = "data that is not the run's";
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A twin of the memory device with this minor number (3 the null device, 7
+// the full one) at `path`; false where this process may not make device
+// nodes, or may not open them there (a file system mounted nodev).
+bool make_device(const std::string& path, unsigned minor_number) {
+  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor_number)) != 0) return false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+// The entry, made at `path` with the file "data" beside it; false when this
+// process may not make it (device nodes need privilege).
+bool make_entry(Entry entry, const fs::path& path) {
+  const fs::path data = path.parent_path() / "data";
+  write_file(data, kData);
+  switch (entry) {
+    case Entry::NullDevice: return make_device(path, 3);
+    case Entry::FullDevice: return make_device(path, 7);
+    case Entry::NamedPipe: return ::mkfifo(path.c_str(), 0600) == 0;
+    case Entry::LinkToData: fs::create_symlink(data, path); return true;
+    case Entry::LinkToStdout: fs::create_symlink("/proc/self/fd/1", path); return true;
+    case Entry::FileWithData: write_file(path, kData); return true;
+  }
+  return false;
+}
+
+// The entry's kind and, for a device, its numbers; for a link, its target.
+std::string describe(const fs::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return "nothing";
+  if (S_ISCHR(status.st_mode)) {
+    return "device " + std::to_string(major(status.st_rdev)) + "," +
+           std::to_string(minor(status.st_rdev));
+  }
+  if (S_ISFIFO(status.st_mode)) return "named pipe";
+  if (S_ISLNK(status.st_mode)) return "link to " + fs::read_symlink(path).string();
+  if (S_ISREG(status.st_mode)) return "regular file";
+  return "something else";
+}
+
+struct DestinationCase {
+  std::string what;
+  std::string variable;
+  Entry entry;
+  int status;
+  std::string error;  // after "error: ", "<path>" standing for the path; "" for none
+  // What "data" holds after the run: the run's document, or the data kept.
+  bool data_holds_document;
+};
+
+const std::string kXml = "XML_OUTPUT_FILE";
+const std::string kPremature = "TEST_PREMATURE_EXIT_FILE";
+
+const DestinationCase kDestinationCases[] = {
+    {"the document into the null device", kXml, Entry::NullDevice, 0, "", false},
+    {"the document into the full device: its error, and it stays", kXml, Entry::FullDevice, 101,
+     "cannot write XML_OUTPUT_FILE `<path>`: No space left on device (os error 28)", false},
+    {"the document into a named pipe, to its reader", kXml, Entry::NamedPipe, 0, "", false},
+    {"the document into what a link points at", kXml, Entry::LinkToData, 0, "", true},
+    {"the document onto standard output through a link", kXml, Entry::LinkToStdout, 0, "", false},
+    {"the marker at the null device", kPremature, Entry::NullDevice, 0, "", false},
+    {"the marker at a link to a file with data", kPremature, Entry::LinkToData, 0, "", false},
+    {"the marker at a file with data", kPremature, Entry::FileWithData, 0, "", false},
+};
+
+// Whatever stands at a protocol file's path stays: the document goes into
+// it where it is no regular file, and the marker is made, and removed, only
+// where nothing stood.
+TEST(TestProtocol, WhatStandsAtTheFilesPathsIsWrittenInPlaceNeverReplacedNorRemoved) {
+  const std::string document_head = R"(<?xml version="1.0" encoding="UTF-8"?><testsuites>)";
+  for (const DestinationCase& c : kDestinationCases) {
+    SCOPED_TRACE(c.what);
+    const TemporaryDirectory directory;
+    const fs::path path = directory.path() / "file";
+    if (!make_entry(c.entry, path)) {
+      std::cout << "skipped (cannot make the device here): " << c.what << "\n";
+      continue;
+    }
+    const std::string before = describe(path);
+    std::optional<int> reader;
+    if (c.entry == Entry::NamedPipe) reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    const ProgramResult result =
+        run_suite(Suite::Golden, {"--exact", "golden_setup"}, {{c.variable, path.string()}});
+    EXPECT_EQ(result.exit_code, c.status);
+    std::string error = c.error;
+    if (const std::size_t at = error.find("<path>"); at != std::string::npos) {
+      error.replace(at, 6, path.string());
+    }
+    EXPECT_EQ(result.err, error.empty() ? "" : "error: " + error + "\n");
+    EXPECT_EQ(describe(path), before);
+    const std::string data = read_file(directory.path() / "data");
+    if (c.data_holds_document) {
+      EXPECT_TRUE(data.starts_with(document_head)) << data;
+    } else {
+      EXPECT_EQ(data, kData);
+    }
+    if (c.entry == Entry::FileWithData) {
+      EXPECT_EQ(read_file(path), kData);
+    }
+    if (c.entry == Entry::LinkToStdout) {
+      const std::size_t at = result.out.find("\ntest result: ok.");
+      EXPECT_NE(result.out.find(document_head, at), std::string::npos) << result.out;
+    }
+    if (reader) {
+      std::string piped(4096, '\0');
+      const ssize_t count = ::read(*reader, piped.data(), piped.size());
+      piped.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+      ::close(*reader);
+      EXPECT_TRUE(piped.starts_with(document_head)) << piped;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Names{"data", "file"})) << "nothing made beside the file";
+  }
 }
 
 // A fake tool that notes the home it was given.

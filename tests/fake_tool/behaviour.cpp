@@ -14,6 +14,7 @@ struct VerbForm {
 
 constexpr VerbForm kVerbs[] = {
     {Verb::Out, "out", 1},
+    {Verb::Repeat, "repeat", 2},
     {Verb::Err, "err", 1},
     {Verb::Log, "log", 2},
     {Verb::Args, "args", 2},

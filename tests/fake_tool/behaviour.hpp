@@ -25,6 +25,7 @@ namespace fake_tool {
 // alone when the variable's name is empty).
 enum class Verb {
   Out,          // <bytes>: writes them to standard output
+  Repeat,       // <times> <bytes>: writes them to standard output that many times
   Err,          // <bytes>: writes them to standard error
   Log,          // <file> <tag>: appends "<tag>: <arguments joined by spaces>\n"
   Args,         // <before> <after>: writes each argument between the two
@@ -62,6 +63,9 @@ struct Step {
 class Steps {
  public:
   Steps& out(std::string_view bytes) { return add(Verb::Out, {bytes}); }
+  Steps& repeat(int times, std::string_view bytes) {
+    return add(Verb::Repeat, {std::to_string(times), bytes});
+  }
   Steps& err(std::string_view bytes) { return add(Verb::Err, {bytes}); }
   Steps& log(std::string_view file, std::string_view tag) { return add(Verb::Log, {file, tag}); }
   Steps& args(std::string_view before, std::string_view after) {
@@ -146,7 +150,7 @@ class Behaviour {
 // The description in `text`, or nullopt with the reason in `error`.
 std::optional<Behaviour> parse_behaviour(std::string_view text, std::string& error);
 
-// The number that an Exit or Flood step gives; nullopt when the text is
+// The number that an Exit, Flood, Repeat or Sleep step gives; nullopt when the text is
 // none (an Exit's code in 32 bits read as signed).
 std::optional<std::int64_t> parse_number(std::string_view text);
 

@@ -81,6 +81,7 @@ class Call {
     const std::vector<std::string>& operand = step.operands;
     switch (step.verb) {
       case Verb::Out: system::write_stdout(operand[0]); return;
+      case Verb::Repeat: repeat(number(operand[0]), operand[1]); return;
       case Verb::Err: system::write_stderr(operand[0]); return;
       case Verb::Log:
         write_bytes(operand[0], operand[1] + ": " + line_ + "\n", std::ios::app);
@@ -170,6 +171,20 @@ class Call {
     std::error_code error;
     fs::rename(utf8_path(self_), utf8_path(self_ + suffix), error);
     if (error) give_up("cannot rename " + self_ + ": " + error.message());
+  }
+
+  // In chunks of about a mebibyte: the output may be large.
+  static void repeat(std::int64_t times, const std::string& bytes) {
+    const auto size = static_cast<std::int64_t>(std::max<std::size_t>(bytes.size(), 1));
+    const std::int64_t per_chunk = std::max<std::int64_t>(1, (std::int64_t{1} << 20) / size);
+    std::string chunk;
+    for (std::int64_t i = 0; i < per_chunk; ++i) chunk += bytes;
+    for (std::int64_t left = times; left > 0; left -= per_chunk) {
+      system::write_stdout(
+          left >= per_chunk
+              ? std::string_view(chunk)
+              : std::string_view(chunk).substr(0, static_cast<std::size_t>(left) * bytes.size()));
+    }
   }
 
   static void flood(std::int64_t times, std::int64_t size) {
