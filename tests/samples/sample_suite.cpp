@@ -154,9 +154,10 @@ void quit_lingers() {
 // for the file "may-end" there, then makes "ended".
 void held_cleanup() {
   const std::filesystem::path directory = std::getenv("SAMPLE_SUITE_CLEANUP");
-  std::ofstream{directory / "began"};
+  std::ofstream began{directory / "began"};
+  began.close();
   wait_for_file((directory / "may-end").string().c_str());
-  std::ofstream{directory / "ended"};
+  std::ofstream ended{directory / "ended"};
 }
 
 TestEntry with(TestEntry entry, void (*change)(TestCaseInfo&)) {
