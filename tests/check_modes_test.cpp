@@ -33,10 +33,11 @@ using test_support::write_file;
 // Where the scenarios stand, as failure reports name it.
 const std::string kSource = test_support::with_system_separators("tests/golden_vesk.cpp");
 
-// What renaming a file over a directory gives: the C library's EISDIR on
-// both systems (mingw-w64's rename checks for it itself).
-const test_support::OsError kRenameOverADirectory = {21, "IsADirectory", "Is a directory", 21,
-                                                     "IsADirectory"};
+// What writing a golden file where a directory stands gives: EISDIR on
+// POSIX systems, access denied on Windows, which refuses to open a
+// directory for writing.
+const test_support::OsError kWriteOntoADirectory = {21, "IsADirectory", "Is a directory", 5,
+                                                    "PermissionDenied"};
 
 // The report of a run of one test that failed, as the runner writes it:
 // what the test printed comes before its failure.
@@ -267,7 +268,7 @@ const std::vector<ModeCase> kModeCases = {
      101,
      one_failure("golden_list_empty", "",
                  "Failed to write " + text_of(golden_dir() / "list_empty.stdout") + ": " +
-                     display_form(kRenameOverADirectory)) +
+                     display_form(kWriteOntoADirectory)) +
          "bless: no golden file changed\n",
      {}},
     {"bless refuses where CI is set",
