@@ -145,6 +145,7 @@ pid_t start_blessing(const std::string& scenario, const fs::path& output) {
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   std::vector<std::string> arguments = {GOLDEN_VESK_SANDBOX_SUITE, "--exact", scenario};
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   pid_t pid = -1;

@@ -173,7 +173,7 @@ void ScenarioTest::install_tool(const Behaviour& first) const {
 }
 
 fs::path ScenarioTest::install_override(const Behaviour& first) const {
-  const fs::path tool = test_support::program_path(scratch_.path(), "override");
+  fs::path tool = test_support::program_path(scratch_.path(), "override");
   fake_tool::install(tool, logging_tool("override", first));
   return tool;
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fake_tool {
@@ -129,9 +130,13 @@ class Behaviour {
  public:
   // A rule for exactly this call ("setup testid"), for every call but this
   // one, or for every call. Rules apply in the order they are added.
-  Behaviour& on(std::string_view call, Steps steps) { return add(Match::Call, call, steps); }
-  Behaviour& all_but(std::string_view call, Steps steps) { return add(Match::AllBut, call, steps); }
-  Behaviour& always(Steps steps) { return add(Match::Any, "", steps); }
+  Behaviour& on(std::string_view call, Steps steps) {
+    return add(Match::Call, call, std::move(steps));
+  }
+  Behaviour& all_but(std::string_view call, Steps steps) {
+    return add(Match::AllBut, call, std::move(steps));
+  }
+  Behaviour& always(Steps steps) { return add(Match::Any, "", std::move(steps)); }
   // The rules of `more` after these.
   Behaviour& then(const Behaviour& more);
 

@@ -118,7 +118,11 @@ class Call {
 
   void show_arguments(const std::string& before, const std::string& after) const {
     std::string text;
-    for (const std::string& argument : arguments_) text += before + argument + after;
+    for (const std::string& argument : arguments_) {
+      text += before;
+      text += argument;
+      text += after;
+    }
     system::write_stdout(text);
   }
 
