@@ -22,7 +22,7 @@ constexpr const char* kSystemMessage = "<system message>";
 
 }  // namespace
 
-ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value)
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
     : name_(std::move(name)), saved_(variable_value(name_)) {
   set_variable(name_, value);
 }
