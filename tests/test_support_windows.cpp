@@ -27,20 +27,20 @@ std::optional<std::string> variable_value(const std::string& name) {
 
 void set_variable(const std::string& name, const std::optional<std::string>& value) {
   if (!value) {
-    runner::platform::remove_environment_variable(name.c_str());
+    runner::platform::testing::remove_environment_variable(name.c_str());
   } else if (!runner::is_valid_utf8(*value)) {
     runner::platform::testing::set_environment_variable_not_text(name.c_str());
   } else if (value->empty()) {
     // The C library's copy would drop it: in the process's environment
     // alone, where the project reads it.
-    runner::platform::remove_environment_variable(name.c_str());
+    runner::platform::testing::remove_environment_variable(name.c_str());
     std::wstring wide_name;
     if (!runner::platform::to_wide(name, wide_name) ||
         !::SetEnvironmentVariableW(wide_name.c_str(), L"")) {
       throw std::system_error(runner::last_os_error(), "cannot set " + name);
     }
   } else {
-    runner::platform::set_environment_variable(name.c_str(), value->c_str());
+    runner::platform::testing::set_environment_variable(name.c_str(), value->c_str());
   }
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/platform/environment.hpp"
+#include "runner/platform/testing.hpp"
 #include "tests/check_modes.hpp"
 #include "tests/fake_tool/install.hpp"
 #include "tests/platform/process.hpp"
@@ -39,8 +39,8 @@ using test_support::write_file;
 // modes stay off whatever the caller's environment says, so that no test
 // re-records one.
 const bool modes_off = [] {
-  runner::platform::remove_environment_variable("GOLDEN_VESK_BLESS");
-  runner::platform::remove_environment_variable("GOLDEN_VESK_DIFF");
+  runner::platform::testing::remove_environment_variable("GOLDEN_VESK_BLESS");
+  runner::platform::testing::remove_environment_variable("GOLDEN_VESK_DIFF");
   return true;
 }();
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "runner/io_error.hpp"
-#include "runner/platform/environment.hpp"
+#include "runner/platform/testing.hpp"
 #include "tests/fake_tool/install.hpp"
 #include "tests/platform/paths.hpp"
 #include "tests/platform/process.hpp"
@@ -116,8 +116,8 @@ TEST(RunProcess, ExitCodesAreSigned32BitValues) {
 }
 
 TEST(RunProcess, AddedVariablesReplaceInheritedOnesInOrder) {
-  runner::platform::set_environment_variable("PROCESS_TEST_KEPT", "kept");
-  runner::platform::set_environment_variable("PROCESS_TEST_REPLACED", "old");
+  runner::platform::testing::set_environment_variable("PROCESS_TEST_KEPT", "kept");
+  runner::platform::testing::set_environment_variable("PROCESS_TEST_REPLACED", "old");
   const Scratch scratch;
   const FakeTool tool(scratch, Behaviour().always(Steps().environment("PROCESS_TEST_")));
   // Names are compared without regard to case, as Windows does.
@@ -125,8 +125,8 @@ TEST(RunProcess, AddedVariablesReplaceInheritedOnesInOrder) {
                                                      {"PROCESS_TEST_ADDED", "a=b c"},
                                                      {"PROCESS_TEST_TWICE", "first"},
                                                      {"PROCESS_TEST_TWICE", "second"}}));
-  runner::platform::remove_environment_variable("PROCESS_TEST_KEPT");
-  runner::platform::remove_environment_variable("PROCESS_TEST_REPLACED");
+  runner::platform::testing::remove_environment_variable("PROCESS_TEST_KEPT");
+  runner::platform::testing::remove_environment_variable("PROCESS_TEST_REPLACED");
   using namespace std::string_literals;
   EXPECT_EQ(result.stdout_bytes,
             "PROCESS_TEST_KEPT=kept\0"
