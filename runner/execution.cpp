@@ -101,7 +101,7 @@ std::optional<FinishedCase> CompletionQueue::pop_until(steady_clock::time_point 
 // that runs it. One allocation per test holds all of it, the capture buffer
 // included.
 struct WorkerState {
-  EntryKind kind = EntryKind::TestFn;
+  EntryKind kind = EntryKind::Test;
   TestFn test_fn = nullptr;
   BenchFn bench_fn = nullptr;
   bool measure_bench = false;
@@ -185,7 +185,7 @@ std::string payload_text(const TestCaseInfo& info, std::string_view text) {
 TestEnding call_test(WorkerState& worker, const TestCaseInfo& info, CallClock& clock) {
   using Kind = TestEnding::Kind;
   try {
-    if (worker.kind == EntryKind::TestFn) {
+    if (worker.kind == EntryKind::Test) {
       TestResult result = worker.test_fn();
       clock.stop();
       if (result) return {Kind::FailedWithText, std::move(*result)};
@@ -321,7 +321,7 @@ std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool 
   worker->kind = entry.kind;
   worker->test_fn = entry.test_fn;
   worker->bench_fn = entry.bench_fn;
-  worker->measure_bench = settings.bench_mode && entry.kind == EntryKind::BenchFn;
+  worker->measure_bench = settings.bench_mode && entry.kind == EntryKind::Bench;
   worker->capture = !settings.no_capture;
   worker->time_settings = settings.time_settings;
   worker->queue = queue;

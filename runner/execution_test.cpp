@@ -622,7 +622,7 @@ void counted_bench(Bencher& bencher) {
 TEST(RunCase, ABenchmarkOutsideBenchModeRunsItsRoutineOnceAsATest) {
   TestEntry entry;
   entry.info.name = "bench_as_test";
-  entry.kind = EntryKind::BenchFn;
+  entry.kind = EntryKind::Bench;
   entry.bench_fn = counted_bench;
   routine_runs = 0;
   const Ran ran = run_one(entry);
@@ -634,7 +634,7 @@ TEST(RunCase, ABenchmarkOutsideBenchModeRunsItsRoutineOnceAsATest) {
 TEST(RunCase, ABenchmarkUnderBenchIsMeasuredOnTheCallingThread) {
   TestEntry entry;
   entry.info.name = "bench_measured";
-  entry.kind = EntryKind::BenchFn;
+  entry.kind = EntryKind::Bench;
   entry.bench_fn = counted_bench;
   RunSettings settings;
   settings.bench_mode = true;
@@ -661,7 +661,7 @@ void failing_bench(Bencher& bencher) {
 TEST(RunCase, AFailingBenchmarkUnderBenchFails) {
   TestEntry entry;
   entry.info.name = "bench_failing";
-  entry.kind = EntryKind::BenchFn;
+  entry.kind = EntryKind::Bench;
   entry.bench_fn = failing_bench;
   RunSettings settings;
   settings.bench_mode = true;

@@ -283,8 +283,8 @@ TestProtocol follow_test_protocol(RunSettings& settings) {
 
 void check_entry_kinds(std::span<const TestEntry> entries) {
   for (const TestEntry& entry : entries) {
-    const bool test = entry.kind == EntryKind::TestFn && entry.test_fn != nullptr;
-    const bool bench = entry.kind == EntryKind::BenchFn && entry.bench_fn != nullptr;
+    const bool test = entry.kind == EntryKind::Test && entry.test_fn != nullptr;
+    const bool bench = entry.kind == EntryKind::Bench && entry.bench_fn != nullptr;
     if (!test && !bench) {
       fatal_stop("internal error: the table entry '" + entry.info.name +
                  "' is neither a test function nor a benchmark function");
@@ -302,7 +302,7 @@ std::size_t name_width(std::span<const TestEntry> entries) {
   std::size_t best_key = 0;
   const TestEntry* widest = nullptr;
   for (const TestEntry& entry : entries) {
-    const std::size_t key = entry.kind == EntryKind::BenchFn ? entry.info.name.size() : 0;
+    const std::size_t key = entry.kind == EntryKind::Bench ? entry.info.name.size() : 0;
     if (widest == nullptr || key >= best_key) {
       best_key = key;
       widest = &entry;

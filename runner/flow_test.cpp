@@ -20,7 +20,7 @@ using std::chrono::milliseconds;
 TestEntry test_named(std::string name, TestFn fn) {
   TestEntry entry;
   entry.info.name = std::move(name);
-  entry.kind = EntryKind::TestFn;
+  entry.kind = EntryKind::Test;
   entry.test_fn = fn;
   return entry;
 }
@@ -30,7 +30,7 @@ void no_op_bench(Bencher& /*bencher*/) {}
 TestEntry bench_named(std::string name) {
   TestEntry entry;
   entry.info.name = std::move(name);
-  entry.kind = EntryKind::BenchFn;
+  entry.kind = EntryKind::Bench;
   entry.bench_fn = &no_op_bench;
   return entry;
 }

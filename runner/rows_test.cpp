@@ -48,16 +48,16 @@ TEST(Rows, FillEveryFieldOfTheDescriptor) {
   TestCaseInfo panics_with = expected("panics_with", 12, 5);
   panics_with.should_panic = {ShouldPanicKind::YesWithText, "boom"};
   const std::vector<RowCase> cases = {
-      {"a test", test<passes>("plain", at), expected("plain", 12, 5), EntryKind::TestFn},
-      {"a benchmark", bench("timed", measures, at), expected("timed", 12, 5), EntryKind::BenchFn},
-      {"ignored", ignored(test<passes>("ignored_plain", at)), ignored_plain, EntryKind::TestFn},
+      {"a test", test<passes>("plain", at), expected("plain", 12, 5), EntryKind::Test},
+      {"a benchmark", bench("timed", measures, at), expected("timed", 12, 5), EntryKind::Bench},
+      {"ignored", ignored(test<passes>("ignored_plain", at)), ignored_plain, EntryKind::Test},
       {"ignored with a reason", ignored(test<passes>("ignored_why", at), "not yet"), ignored_why,
-       EntryKind::TestFn},
-      {"should panic", should_panic(test<passes>("panics", at)), panics, EntryKind::TestFn},
+       EntryKind::Test},
+      {"should panic", should_panic(test<passes>("panics", at)), panics, EntryKind::Test},
       {"should panic with a text", should_panic(test<passes>("panics_with", at), "boom"),
-       panics_with, EntryKind::TestFn},
+       panics_with, EntryKind::Test},
       {"of another kind", of_kind(test<passes>("whole", at), TestKind::Integration),
-       expected("whole", 12, 5, TestKind::Integration), EntryKind::TestFn},
+       expected("whole", 12, 5, TestKind::Integration), EntryKind::Test},
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -76,8 +76,8 @@ TEST(Rows, FillEveryFieldOfTheDescriptor) {
     EXPECT_FALSE(info.compile_only);
     EXPECT_EQ(info.test_kind, c.info.test_kind);
     EXPECT_EQ(c.row.kind, c.kind);
-    EXPECT_EQ(c.row.test_fn != nullptr, c.kind == EntryKind::TestFn);
-    EXPECT_EQ(c.row.bench_fn != nullptr, c.kind == EntryKind::BenchFn);
+    EXPECT_EQ(c.row.test_fn != nullptr, c.kind == EntryKind::Test);
+    EXPECT_EQ(c.row.bench_fn != nullptr, c.kind == EntryKind::Bench);
   }
 }
 

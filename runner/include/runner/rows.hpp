@@ -45,7 +45,7 @@ inline TestEntry test(std::string name, TestFn fn,
                       SourceLocation where = SourceLocation::current()) {
   TestEntry entry;
   entry.info = rows_detail::info_at(std::move(name), TestKind::Unit, where);
-  entry.kind = EntryKind::TestFn;
+  entry.kind = EntryKind::Test;
   entry.test_fn = fn;
   return entry;
 }
@@ -60,7 +60,7 @@ inline TestEntry bench(std::string name, BenchFn body,
                        SourceLocation where = SourceLocation::current()) {
   TestEntry entry;
   entry.info = rows_detail::info_at(std::move(name), TestKind::Unit, where);
-  entry.kind = EntryKind::BenchFn;
+  entry.kind = EntryKind::Bench;
   entry.bench_fn = body;
   return entry;
 }

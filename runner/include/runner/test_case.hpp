@@ -71,14 +71,14 @@ using TestFn = TestResult (*)();
 
 using BenchFn = void (*)(Bencher&);
 
-enum class EntryKind { TestFn, BenchFn };
+enum class EntryKind { Test, Bench };
 
 // One row of a suite's table: a test function or a benchmark function.
 struct TestEntry {
   TestCaseInfo info;
-  EntryKind kind = EntryKind::TestFn;
-  TestFn test_fn = nullptr;    // EntryKind::TestFn
-  BenchFn bench_fn = nullptr;  // EntryKind::BenchFn
+  EntryKind kind = EntryKind::Test;
+  TestFn test_fn = nullptr;    // EntryKind::Test
+  BenchFn bench_fn = nullptr;  // EntryKind::Bench
 };
 
 // The message of a test body that returned a non-zero status.
