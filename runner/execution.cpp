@@ -103,6 +103,7 @@ std::optional<FinishedCase> CompletionQueue::pop_until(steady_clock::time_point 
 struct WorkerState {
   EntryKind kind = EntryKind::Test;
   TestFn test_fn = nullptr;
+  std::shared_ptr<TestCallable> test_callable;
   BenchFn bench_fn = nullptr;
   bool measure_bench = false;
   bool capture = false;
@@ -186,7 +187,8 @@ TestEnding call_test(WorkerState& worker, const TestCaseInfo& info, CallClock& c
   using Kind = TestEnding::Kind;
   try {
     if (worker.kind == EntryKind::Test) {
-      TestResult result = worker.test_fn();
+      TestResult result =
+          worker.test_fn != nullptr ? worker.test_fn() : worker.test_callable->call();
       clock.stop();
       if (result) return {Kind::FailedWithText, std::move(*result)};
       return {};
@@ -320,6 +322,7 @@ std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool 
   auto worker = std::make_shared<WorkerState>();
   worker->kind = entry.kind;
   worker->test_fn = entry.test_fn;
+  worker->test_callable = entry.test_callable;
   worker->bench_fn = entry.bench_fn;
   worker->measure_bench = settings.bench_mode && entry.kind == EntryKind::Bench;
   worker->capture = !settings.no_capture;

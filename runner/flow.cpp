@@ -283,7 +283,8 @@ TestProtocol follow_test_protocol(RunSettings& settings) {
 
 void check_entry_kinds(std::span<const TestEntry> entries) {
   for (const TestEntry& entry : entries) {
-    const bool test = entry.kind == EntryKind::Test && entry.test_fn != nullptr;
+    const bool test = entry.kind == EntryKind::Test &&
+                      (entry.test_fn != nullptr || entry.test_callable != nullptr);
     const bool bench = entry.kind == EntryKind::Bench && entry.bench_fn != nullptr;
     if (!test && !bench) {
       fatal_stop("internal error: the table entry '" + entry.info.name +

@@ -31,8 +31,20 @@ ProgramResult run_suite(Suite suite, std::vector<std::string> arguments, const E
   for (const std::string& name : kSuiteVariables) environment.emplace_back(name, std::nullopt);
   environment.insert(environment.end(), set.begin(), set.end());
   ProgramCall call;
-  call.path = suite == Suite::Golden ? GOLDEN_VESK_PATH : SAMPLE_SUITE_PATH;
-  call.name = suite == Suite::Golden ? "golden_vesk" : "sample_suite";
+  switch (suite) {
+    case Suite::Golden:
+      call.path = GOLDEN_VESK_PATH;
+      call.name = "golden_vesk";
+      break;
+    case Suite::Samples:
+      call.path = SAMPLE_SUITE_PATH;
+      call.name = "sample_suite";
+      break;
+    case Suite::Rows:
+      call.path = ROWS_SUITE_PATH;
+      call.name = "rows_suite";
+      break;
+  }
   call.arguments = std::move(arguments);
   call.environment = std::move(environment);
   call.wiring = wiring;
