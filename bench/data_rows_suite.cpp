@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
   table.reserve(bench::kTrivialCount);
   for (std::size_t i = 0; i < bench::kTrivialCount; ++i) {
     const bench::TrivialRow& row = bench::kTrivialRows[i];
-    table.push_back(runner::test(
-        row.name, [&row] { return row.fn(); }, {"bench/generated_rows.cpp", row.line, 6}));
+    table.push_back(runner::test(row.name, [&row] { return row.fn(); },
+                                 {"bench/generated_rows.cpp", row.line, 6}));
   }
   runner::run_test_table(table, argc, argv);
   return 0;
