@@ -1,10 +1,12 @@
-// Rows that carry data, through the built rows suite: what its user sees.
+// Rows that carry data and tables that name two rows alike, through the
+// built rows suite: what its user sees.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/e2e/masking.hpp"
 #include "tests/e2e/suites.hpp"
@@ -57,13 +59,33 @@ TEST(DataRows, RunWithTheirDataAndFailAtTheirRowsLine) {
       "test sums::one_and_one ... ok\n"
       "test sums::two_and_two ... FAILED\n"
       "\nfailures:\n\n---- sums::two_and_two stdout ----\n\n"
-      "thread 'sums::two_and_two' (<id>) panicked at " + row + ":\n"
-      "2 + 2 is not 5\n"
-      "note: run with `BACKTRACE_MODE=1` environment variable to display a backtrace\n\n"
-      "\nfailures:\n    sums::two_and_two\n"
-      "\ntest result: FAILED. 3 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; "
-      "finished in <time>s\n\n",
+      "thread 'sums::two_and_two' (<id>) panicked at " +
+          row +
+          ":\n"
+          "2 + 2 is not 5\n"
+          "note: run with `BACKTRACE_MODE=1` environment variable to display a backtrace\n\n"
+          "\nfailures:\n    sums::two_and_two\n"
+          "\ntest result: FAILED. 3 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; "
+          "finished in <time>s\n\n",
       mask_columns(mask_times(mask_thread_ids(result.out))));
+}
+
+TEST(DuplicateNames, AreRefusedBeforeAnythingIsListedOrRun) {
+  const Environment duplicates = {{"ROWS_SUITE_DUPLICATES", "1"}, {"TEST_BOOTSTRAP", "1"}};
+  const std::vector<std::vector<std::string>> commands = {
+      {"--list"},
+      {"-Zunstable-options", "--format", "json", "--list"},
+      {},
+      {"-q", "--exact", "gamma"},
+      {"-Zunstable-options", "--format", "junit"},
+  };
+  for (const std::vector<std::string>& arguments : commands) {
+    SCOPED_TRACE(arguments.empty() ? "a run" : arguments.front());
+    const ProgramResult result = run_suite(Suite::Rows, arguments, duplicates);
+    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "error: two tests are named alpha\nerror: two tests are named beta\n");
+  }
 }
 
 }  // namespace

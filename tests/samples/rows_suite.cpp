@@ -1,9 +1,12 @@
 // A suite whose rows carry data: test bodies that are capturing lambdas,
 // built in a loop over a table of cases, a std::function and an object,
-// for the end-to-end tests of such rows.
+// for the end-to-end tests of such rows. With ROWS_SUITE_DUPLICATES=1 its
+// table also holds rows that share names, which the runner refuses.
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runner/runner.hpp"
@@ -33,6 +36,13 @@ class Countdown {
   int from_;
 };
 
+void passes() {}
+
+bool duplicates_asked() {
+  const char* value = std::getenv("ROWS_SUITE_DUPLICATES");
+  return value != nullptr && std::string_view(value) == "1";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,6 +56,13 @@ int main(int argc, char** argv) {
                                  " is not " + std::to_string(sum.total));
       }
     }));
+  }
+  if (duplicates_asked()) {
+    // "beta" is named twice before "alpha" is named again: each name is
+    // told once, in the order of its first row.
+    for (const char* name : {"alpha", "beta", "beta", "gamma", "alpha", "alpha"}) {
+      table.push_back(runner::test<&passes>(name));
+    }
   }
   runner::run_test_table(table, argc, argv);
   return 0;
