@@ -48,6 +48,12 @@ class CallableBody final : public TestCallable {
   Body body_;
 };
 
+// Takes a callable test body that is not a plain test function: those
+// take the TestFn overload, which allocates nothing.
+template <class Body>
+using CallableOnly = std::enable_if_t<
+    std::is_invocable_v<std::decay_t<Body>&> && !std::is_convertible_v<Body, TestFn>, int>;
+
 }  // namespace rows_detail
 
 // A unit test running `Body`: a function with no arguments that returns
@@ -55,7 +61,7 @@ class CallableBody final : public TestCallable {
 template <auto Body>
 TestEntry test(std::string name, SourceLocation where = SourceLocation::current());
 
-// A unit test running `fn`: for tables built from data.
+// A unit test running the function `fn`, given at run time.
 inline TestEntry test(std::string name, TestFn fn,
                       SourceLocation where = SourceLocation::current()) {
   TestEntry entry;
@@ -73,10 +79,8 @@ inline TestEntry test(std::string name, TestFn fn,
 //
 // The row's copies share the body. One that converts to TestFn (a lambda
 // without captures that returns TestResult) becomes a plain function row.
-template <class Body>
-requires std::is_invocable_v < std::decay_t<Body>
-& > &&(!std::is_convertible_v<Body, TestFn>)TestEntry
-    test(std::string name, Body&& body, SourceLocation where = SourceLocation::current()) {
+template <class Body, rows_detail::CallableOnly<Body> = 0>
+TestEntry test(std::string name, Body&& body, SourceLocation where = SourceLocation::current()) {
   TestEntry entry;
   entry.info = rows_detail::info_at(std::move(name), TestKind::Unit, where);
   entry.kind = EntryKind::Test;
