@@ -12,9 +12,9 @@
 namespace {
 
 using runner::CaseHandle;
+using runner::CaseSettings;
 using runner::CompletionQueue;
 using runner::FinishedCase;
-using runner::RunSettings;
 using runner::TestEntry;
 using runner::TestResult;
 
@@ -46,7 +46,7 @@ BENCHMARK(BM_BareThread)->UseRealTime();
 // One test at a time: run_case, take the completion, join_case.
 void run_serial(benchmark::State& state, runner::TestFn fn, bool capture) {
   const TestEntry entry = entry_of(fn);
-  RunSettings settings;
+  CaseSettings settings;
   settings.no_capture = !capture;
   const auto queue = std::make_shared<CompletionQueue>();
   std::size_t id = 0;
@@ -72,7 +72,7 @@ BENCHMARK(BM_SerialPrintingTest)->UseRealTime();
 // parallel run starts them.
 void BM_ParallelTrivialTests(benchmark::State& state) {
   const TestEntry entry = entry_of(trivial);
-  const RunSettings settings;
+  const CaseSettings settings;
   const auto concurrency = static_cast<std::size_t>(state.range(0));
   constexpr std::size_t kTests = 2000;
   for (auto _ : state) {

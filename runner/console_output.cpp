@@ -103,8 +103,17 @@ class FlushingSink final : public ReportSink {
 
 }  // namespace
 
-OwnedReport make_console_report(bool use_color, const SinkMaker& make_sink) {
-  if (use_color) {
+bool use_color(const RunSettings& settings) {
+  switch (settings.color) {
+    case ColorMode::Always: return true;
+    case ColorMode::Never: return false;
+    case ColorMode::Auto: break;
+  }
+  return !settings.no_capture && platform::stdout_is_terminal();
+}
+
+OwnedReport make_console_report(const RunSettings& settings, const SinkMaker& make_sink) {
+  if (use_color(settings)) {
     if (auto colors = platform::open_terminal_colors()) {
       OwnedReport report{std::make_unique<ColoredConsoleOutput>(std::move(colors)), nullptr};
       report.sink = make_sink(*report.output);

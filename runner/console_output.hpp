@@ -1,6 +1,6 @@
 // Standard output as the reports' Output: plain, gathered, or with coloured
 // words through the terminal's colours; and the one place that decides,
-// for a console report, which of them it writes to.
+// for a console report, whether it colours and which of them it writes to.
 #pragma once
 
 #include <functional>
@@ -11,6 +11,7 @@
 
 #include "runner/platform/terminal_colors.hpp"
 #include "runner/report.hpp"
+#include "runner/settings.hpp"
 
 namespace runner {
 
@@ -55,12 +56,18 @@ struct OwnedReport {
 
 using SinkMaker = std::function<std::unique_ptr<ReportSink>(Output& output)>;
 
-// A console report (pretty or terse) on standard output, made by
-// `make_sink`. When `use_color` is on and TERM names a terminal that can
-// show the colours, pieces go out as they come, the coloured ones in their
-// colour; otherwise what each report operation writes is gathered and
-// written in one piece when the operation ends. Reads the terminal
-// database: call it on the main thread, before any test starts.
-OwnedReport make_console_report(bool use_color, const SinkMaker& make_sink);
+// Whether the console reports colour their output: always, never, or, by
+// default, when tests print to their capture and standard output is a
+// terminal.
+bool use_color(const RunSettings& settings);
+
+// A console report (pretty or terse) of a run on standard output, made by
+// `make_sink`. When the settings colour the output (use_color) and TERM
+// names a terminal that can show the colours, pieces go out as they come,
+// the coloured ones in their colour; otherwise what each report operation
+// writes is gathered and written in one piece when the operation ends.
+// Reads the terminal database: call it on the main thread, before any test
+// starts.
+OwnedReport make_console_report(const RunSettings& settings, const SinkMaker& make_sink);
 
 }  // namespace runner

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "runner/report_testing.hpp"
+
 namespace runner {
 namespace {
 
@@ -83,12 +85,9 @@ void write_sample(Output& out) {
 const std::string kPlainSample = "test a ... okFAILEDibench\n";
 
 // A report whose run start writes the sample, and whose writes come back.
-class SampleReport final : public ReportSink {
+class SampleReport final : public testing::NullReport {
  public:
   explicit SampleReport(Output& out) : out_(out) {}
-  std::error_code on_discovery_start() override { return {}; }
-  std::error_code on_test_discovered(const TestCaseInfo&, std::string_view) override { return {}; }
-  std::error_code on_discovery_finish(const DiscoveryTally&) override { return {}; }
   std::error_code on_run_start(std::size_t, std::optional<std::uint64_t>) override {
     write_sample(out_);
     return {};
@@ -97,20 +96,15 @@ class SampleReport final : public ReportSink {
     if (auto error = out_.write("x")) return error;
     return out_.write_colored("ok", Color::Green);
   }
-  std::error_code on_timeout(const TestCaseInfo&) override { return {}; }
-  std::error_code on_result(const TestCaseInfo&, RunKind, const CaseOutcome&,
-                            std::optional<std::chrono::nanoseconds>, std::string_view,
-                            const RunTally&) override {
-    return {};
-  }
-  RunVerdict on_run_finish(const RunTally&) override { return {}; }
 
  private:
   Output& out_;
 };
 
 OwnedReport sample_report(bool use_color) {
-  return make_console_report(use_color,
+  RunSettings settings;
+  settings.color = use_color ? ColorMode::Always : ColorMode::Never;
+  return make_console_report(settings,
                              [](Output& out) { return std::make_unique<SampleReport>(out); });
 }
 
@@ -162,6 +156,19 @@ TEST(ConsoleOutput, WriteErrorsComeBack) {
     EXPECT_EQ(error, std::error_code(ENOSPC, std::system_category())) << term;
   }
   ::close(full);
+}
+
+TEST(UseColor, FollowsTheModeAndCapture) {
+  RunSettings settings;
+  settings.color = ColorMode::Always;
+  settings.no_capture = true;
+  EXPECT_TRUE(use_color(settings));
+  settings.color = ColorMode::Never;
+  settings.no_capture = false;
+  EXPECT_FALSE(use_color(settings));
+  settings.color = ColorMode::Auto;
+  settings.no_capture = true;
+  EXPECT_FALSE(use_color(settings));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "runner/cut_short.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -56,6 +57,16 @@ void run_cut_short_cleanups() noexcept {
   if (cleanups_run) return;
   cleanups_run = true;
   cleanups.call_all();
+}
+
+void exit_process(int status) {
+  // Tests may still be running (--fail-fast, an I/O error): what they hold
+  // outside the process goes first.
+  run_cut_short_cleanups();
+  // The runner writes standard output unbuffered; this flushes what a test
+  // may have left in stdio's buffers.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 RunningTest::RunningTest(const std::string& name) : name_(&name) {

@@ -15,6 +15,12 @@ namespace runner {
 // until the first has finished, then returns.
 void run_cut_short_cleanups() noexcept;
 
+// The one way the runner ends the process: runs the cleanups, flushes
+// standard output and ends the process at once. Static destructors do not
+// run: workers abandoned by --fail-fast may still be running, and must not
+// race them.
+[[noreturn]] void exit_process(int status);
+
 // Marks a test as running from its start until it hands its completion
 // over. The name must outlive the mark.
 class RunningTest {

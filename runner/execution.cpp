@@ -14,7 +14,6 @@
 #include "runner/platform/backtrace.hpp"
 #include "runner/platform/environment.hpp"
 #include "runner/platform/exception_type.hpp"
-#include "runner/text.hpp"
 
 namespace runner {
 
@@ -101,6 +100,8 @@ std::optional<FinishedCase> CompletionQueue::pop_until(steady_clock::time_point 
 // that runs it. One allocation per test holds all of it, the capture buffer
 // included.
 struct WorkerState {
+  // The table's own descriptor, which outlives the test.
+  const TestCaseInfo* info = nullptr;
   EntryKind kind = EntryKind::Test;
   TestFn test_fn = nullptr;
   std::shared_ptr<TestCallable> test_callable;
@@ -239,7 +240,8 @@ class CompletionGuard {
   WorkerState& worker_;
 };
 
-// Steps 4 to 10 of a test's run, on whichever thread runs it.
+// Runs the test with its printing captured and its time measured, judges
+// how it ended, and hands the completion over: on whichever thread runs it.
 void run_test(const std::shared_ptr<WorkerState>& state) {
   WorkerState& worker = *state;
   const CompletionGuard guard(worker);
@@ -251,7 +253,7 @@ void run_test(const std::shared_ptr<WorkerState>& state) {
     const CaptureScope scope(worker.capture ? std::shared_ptr<CaptureBuffer>(state, &worker.output)
                                             : nullptr);
     CallClock clock(worker.time_settings.has_value() && !worker.measure_bench);
-    ending = call_test(worker, finished.info, clock);
+    ending = call_test(worker, *worker.info, clock);
     finished.exec_time = clock.elapsed();
   }
   if (worker.measure_bench) {
@@ -260,10 +262,10 @@ void run_test(const std::shared_ptr<WorkerState>& state) {
                            : CaseOutcome::failed();
   } else {
     finished.outcome =
-        judge_outcome(finished.info, ending, worker.time_settings, finished.exec_time);
+        judge_outcome(*worker.info, ending, worker.time_settings, finished.exec_time);
   }
   finished.output = worker.output.take();
-  // The name lives in the completion, which leaves this thread now.
+  // From here on the thread runs no test: a failure now is not the test's.
   worker_name = nullptr;
   worker.running.reset();
   worker.queue->push(std::move(worker.node));
@@ -272,7 +274,7 @@ void run_test(const std::shared_ptr<WorkerState>& state) {
 void worker_main(void* context) {
   auto* raw = static_cast<WorkerState*>(context);
   const std::shared_ptr<WorkerState> state = std::move(raw->self);
-  worker_name = &state->node->finished.info.name;
+  worker_name = &state->info->name;
   platform::set_current_thread_os_name(*worker_name);
   run_test(state);
   try {
@@ -307,19 +309,23 @@ void stop_for_spawn_error(std::error_code error) {
   fatal_stop("failed to spawn thread to run test: " + os_error_text(error));
 }
 
-std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool force_ignore,
-                                   const RunSettings& settings,
+CaseSettings case_settings(const RunSettings& settings) {
+  return {settings.bench_mode, settings.no_capture, settings.time_settings};
+}
+
+std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool ignored,
+                                   const CaseSettings& settings,
                                    const std::shared_ptr<CompletionQueue>& queue) {
   auto node = std::make_unique<CompletionQueue::Node>();
   node->finished.id = id;
-  node->finished.info = entry.info;
-  if (force_ignore || entry.info.ignore) {
+  if (ignored) {
     node->finished.outcome = CaseOutcome::ignored();
     queue->push(std::move(node));
     return std::nullopt;
   }
 
   auto worker = std::make_shared<WorkerState>();
+  worker->info = &entry.info;
   worker->kind = entry.kind;
   worker->test_fn = entry.test_fn;
   worker->test_callable = entry.test_callable;
@@ -331,7 +337,7 @@ std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool 
   worker->node = std::move(node);
   // Marked here, on the run flow's thread, so that a test is known to run
   // from the moment the next one may start.
-  worker->running.emplace(worker->node->finished.info.name);
+  worker->running.emplace(entry.info.name);
   if (worker->measure_bench) {
     run_test(worker);
     return std::nullopt;
@@ -361,51 +367,6 @@ void join_case(std::optional<CaseHandle> handle, FinishedCase& finished) {
   if (!handle) return;
   platform::join_thread(handle->thread_);
   finished.outcome = after_thread_end(std::move(finished.outcome), handle->worker_->thread_failed);
-}
-
-// ---- Judging ----
-
-namespace {
-
-std::string location_suffix(const TestCaseInfo& info) {
-  if (info.source_path.empty()) return {};
-  return " at " + info.source_path + ":" + std::to_string(info.start_line) + ":" +
-         std::to_string(info.start_col);
-}
-
-CaseOutcome judge_expectation(const TestCaseInfo& info, const TestEnding& ending) {
-  using Kind = TestEnding::Kind;
-  const ShouldPanic& expected = info.should_panic;
-  if (expected.kind == ShouldPanicKind::No) {
-    return ending.kind == Kind::Returned ? CaseOutcome::ok() : CaseOutcome::failed();
-  }
-  if (ending.kind == Kind::Returned) {
-    return CaseOutcome::failed_with("test did not panic as expected" + location_suffix(info));
-  }
-  if (expected.kind == ShouldPanicKind::Yes) return CaseOutcome::ok();
-  if (ending.kind == Kind::FailedWithText) {
-    if (ending.payload.find(expected.text) != std::string::npos) return CaseOutcome::ok();
-    return CaseOutcome::failed_with("panic did not contain expected string\n      panic message: " +
-                                    quoted_text(ending.payload) +
-                                    "\n expected substring: " + quoted_text(expected.text));
-  }
-  return CaseOutcome::failed_with("expected panic with string value,\n found non-string value: `" +
-                                  ending.payload +
-                                  "`\n     expected substring: " + quoted_text(expected.text));
-}
-
-}  // namespace
-
-CaseOutcome judge_outcome(const TestCaseInfo& info, const TestEnding& ending,
-                          const std::optional<TimeSettings>& time_settings,
-                          std::optional<nanoseconds> exec_time) {
-  CaseOutcome outcome = judge_expectation(info, ending);
-  if (outcome.kind == OutcomeKind::Ok && time_settings && exec_time &&
-      time_settings->fail_on_excess &&
-      *exec_time >= time_limits_for(*time_settings, info.test_kind).critical) {
-    return CaseOutcome::time_limit_exceeded();
-  }
-  return outcome;
 }
 
 std::string_view current_thread_name() {

@@ -18,7 +18,6 @@
 #include "runner/platform/thread.hpp"
 #include "runner/runner.hpp"
 #include "runner/settings.hpp"
-#include "runner/time_limits.hpp"
 
 namespace runner {
 
@@ -72,6 +71,15 @@ class CompletionQueue {
   Node* tail_ = nullptr;
 };
 
+// The settings that running one test reads.
+struct CaseSettings {
+  bool bench_mode = false;
+  bool no_capture = false;
+  std::optional<TimeSettings> time_settings;
+};
+
+CaseSettings case_settings(const RunSettings& settings);
+
 struct WorkerState;
 
 // A test running on a worker thread of its own. Dropping a handle that was
@@ -83,7 +91,8 @@ class CaseHandle {
   ~CaseHandle();
 
  private:
-  friend std::optional<CaseHandle> run_case(const TestEntry&, std::size_t, bool, const RunSettings&,
+  friend std::optional<CaseHandle> run_case(const TestEntry&, std::size_t, bool,
+                                            const CaseSettings&,
                                             const std::shared_ptr<CompletionQueue>&);
   friend void join_case(std::optional<CaseHandle>, FinishedCase&);
 
@@ -93,13 +102,16 @@ class CaseHandle {
   std::shared_ptr<WorkerState> worker_;
 };
 
-// Starts one test; its completion arrives on `queue`. An ignored test (or
-// one under `force_ignore`) is finished at once, and a benchmark under
-// --bench is measured on the calling thread: neither gives a handle. A test
-// that the system refuses a thread for ("would block") runs on the calling
-// thread, also without a handle; any other refusal ends the process.
-std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool force_ignore,
-                                   const RunSettings& settings,
+// Starts one test; its completion arrives on `queue`. A test that is
+// `ignored` (as the selection decided, or forced) is finished at once: the
+// entry's own ignore flag is not read. A benchmark under --bench is measured
+// on the calling thread. Neither gives a handle. A test that the system
+// refuses a thread for ("would block") runs on the calling thread, also
+// without a handle; any other refusal ends the process. The entry must
+// outlive the test's thread, which a run cut short leaves running: the
+// suite's table, which lives until the process ends, does.
+std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool ignored,
+                                   const CaseSettings& settings,
                                    const std::shared_ptr<CompletionQueue>& queue);
 
 // Ends the process for a worker thread that the system refused for another
@@ -113,22 +125,6 @@ void join_case(std::optional<CaseHandle> handle, FinishedCase& finished);
 // An Ok outcome becomes "panicked after reporting success" when the worker
 // thread itself failed after handing its completion over.
 CaseOutcome after_thread_end(CaseOutcome outcome, bool thread_failed);
-
-// How a test function ended.
-struct TestEnding {
-  enum class Kind { Returned, FailedWithText, FailedWithOtherValue };
-  Kind kind = Kind::Returned;
-  // FailedWithText: the failure's text; a thrown one is kept only for a
-  // should-panic test that expects a text, its only reader.
-  // FailedWithOtherValue: the name of the thrown value's type.
-  std::string payload;
-};
-
-// The outcome by the test's should-panic expectation, then by its time when
-// limits are enforced.
-CaseOutcome judge_outcome(const TestCaseInfo& info, const TestEnding& ending,
-                          const std::optional<TimeSettings>& time_settings,
-                          std::optional<std::chrono::nanoseconds> exec_time);
 
 // The name failure reports give the calling thread: the test's name on a
 // worker, "main" on the process's initial thread, "<unnamed>" elsewhere.

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "runner/failure_report.hpp"
-#include "runner/platform/environment.hpp"
 #include "runner/platform/exception_type.hpp"
 #include "runner/platform/testing.hpp"
 #include "runner/platform/thread.hpp"
@@ -21,118 +20,6 @@ namespace runner {
 namespace {
 
 using namespace std::chrono_literals;
-using Kind = TestEnding::Kind;
-
-// ---- judge_outcome ----
-
-TestCaseInfo info_with(ShouldPanicKind kind, std::string text = {},
-                       std::string source_path = "tests/sample.cpp") {
-  TestCaseInfo info;
-  info.name = "judged";
-  info.source_path = std::move(source_path);
-  info.start_line = 88;
-  info.start_col = 4;
-  info.should_panic = {kind, std::move(text)};
-  info.test_kind = TestKind::Integration;
-  return info;
-}
-
-struct ExpectationRow {
-  const char* label;
-  TestCaseInfo info;
-  TestEnding ending;
-  OutcomeKind kind;
-  std::string message;
-};
-
-TEST(JudgeOutcome, FollowsTheShouldPanicTable) {
-  const std::vector<ExpectationRow> rows = {
-      {"not expected, returned",
-       info_with(ShouldPanicKind::No),
-       {Kind::Returned, {}},
-       OutcomeKind::Ok,
-       ""},
-      {"not expected, failed",
-       info_with(ShouldPanicKind::No),
-       {Kind::FailedWithText, "x"},
-       OutcomeKind::Failed,
-       ""},
-      {"not expected, other value",
-       info_with(ShouldPanicKind::No),
-       {Kind::FailedWithOtherValue, "int"},
-       OutcomeKind::Failed,
-       ""},
-      {"expected, returned",
-       info_with(ShouldPanicKind::Yes),
-       {Kind::Returned, {}},
-       OutcomeKind::FailedWithMessage,
-       "test did not panic as expected at tests/sample.cpp:88:4"},
-      {"expected, returned, no source path",
-       info_with(ShouldPanicKind::Yes, {}, ""),
-       {Kind::Returned, {}},
-       OutcomeKind::FailedWithMessage,
-       "test did not panic as expected"},
-      {"expected, failed",
-       info_with(ShouldPanicKind::Yes),
-       {Kind::FailedWithText, "x"},
-       OutcomeKind::Ok,
-       ""},
-      {"expected, other value",
-       info_with(ShouldPanicKind::Yes),
-       {Kind::FailedWithOtherValue, "int"},
-       OutcomeKind::Ok,
-       ""},
-      {"text expected, returned",
-       info_with(ShouldPanicKind::YesWithText, "boom"),
-       {Kind::Returned, {}},
-       OutcomeKind::FailedWithMessage,
-       "test did not panic as expected at tests/sample.cpp:88:4"},
-      {"text contained",
-       info_with(ShouldPanicKind::YesWithText, "boom"),
-       {Kind::FailedWithText, "boom at startup"},
-       OutcomeKind::Ok,
-       ""},
-      {"empty text always contained",
-       info_with(ShouldPanicKind::YesWithText, ""),
-       {Kind::FailedWithText, "anything"},
-       OutcomeKind::Ok,
-       ""},
-      {"text not contained",
-       info_with(ShouldPanicKind::YesWithText, "boom"),
-       {Kind::FailedWithText, "bang"},
-       OutcomeKind::FailedWithMessage,
-       "panic did not contain expected string\n"
-       "      panic message: \"bang\"\n"
-       " expected substring: \"boom\""},
-      {"case matters",
-       info_with(ShouldPanicKind::YesWithText, "Boom"),
-       {Kind::FailedWithText, "boom"},
-       OutcomeKind::FailedWithMessage,
-       "panic did not contain expected string\n"
-       "      panic message: \"boom\"\n"
-       " expected substring: \"Boom\""},
-      {"quoted texts escaped",
-       info_with(ShouldPanicKind::YesWithText, "a\"b"),
-       {Kind::FailedWithText, std::string("say \"hi\"\\\n\r\t\0\x01\x7f\xC3\xA9", 17)},
-       OutcomeKind::FailedWithMessage,
-       "panic did not contain expected string\n"
-       "      panic message: \"say \\\"hi\\\"\\\\\\n\\r\\t\\0\\u{1}\\u{7f}\xC3\xA9\"\n"
-       " expected substring: \"a\\\"b\""},
-      {"non-text value",
-       info_with(ShouldPanicKind::YesWithText, "boom"),
-       {Kind::FailedWithOtherValue, "int"},
-       OutcomeKind::FailedWithMessage,
-       "expected panic with string value,\n"
-       " found non-string value: `int`\n"
-       "     expected substring: \"boom\""},
-  };
-  for (const ExpectationRow& row : rows) {
-    const CaseOutcome outcome = judge_outcome(row.info, row.ending, std::nullopt, std::nullopt);
-    EXPECT_EQ(outcome.kind, row.kind) << row.label;
-    EXPECT_EQ(outcome.message, row.message) << row.label;
-  }
-}
-
 TimeSettings enforced_limits(bool fail_on_excess) {
   TimeSettings settings;
   settings.fail_on_excess = fail_on_excess;
@@ -140,49 +27,6 @@ TimeSettings enforced_limits(bool fail_on_excess) {
   settings.integration = {500ms, 1000ms};
   settings.doctest = {500ms, 1000ms};
   return settings;
-}
-
-struct TimeRow {
-  const char* label;
-  TestKind kind;
-  bool fail_on_excess;
-  TestEnding ending;
-  std::optional<std::chrono::nanoseconds> time;
-  OutcomeKind expected;
-};
-
-TEST(JudgeOutcome, AppliesTheTimeRuleOnlyToPassedTests) {
-  const TestEnding passed{Kind::Returned, {}};
-  const TestEnding failed{Kind::FailedWithText, "x"};
-  const std::vector<TimeRow> rows = {
-      {"just under critical", TestKind::Integration, true, passed, 999ms, OutcomeKind::Ok},
-      {"at critical", TestKind::Integration, true, passed, 1000ms, OutcomeKind::TimeLimitExceeded},
-      {"report time only", TestKind::Integration, false, passed, 5s, OutcomeKind::Ok},
-      {"failed and slow, enforced", TestKind::Integration, true, failed, 5s, OutcomeKind::Failed},
-      {"failed and slow, reported", TestKind::Integration, false, failed, 5s, OutcomeKind::Failed},
-      {"no time measured", TestKind::Integration, true, passed, std::nullopt, OutcomeKind::Ok},
-      {"unit kind", TestKind::Unit, true, passed, 100ms, OutcomeKind::TimeLimitExceeded},
-      {"documentation kind", TestKind::Documentation, true, passed, 999ms, OutcomeKind::Ok},
-      {"unknown kind under 120 s", TestKind::Unknown, true, passed, 119s, OutcomeKind::Ok},
-      {"unknown kind at 120 s", TestKind::Unknown, true, passed, 120s,
-       OutcomeKind::TimeLimitExceeded},
-  };
-  for (const TimeRow& row : rows) {
-    TestCaseInfo info = info_with(ShouldPanicKind::No);
-    info.test_kind = row.kind;
-    EXPECT_EQ(judge_outcome(info, row.ending, enforced_limits(row.fail_on_excess), row.time).kind,
-              row.expected)
-        << row.label;
-  }
-  EXPECT_EQ(judge_outcome(info_with(ShouldPanicKind::No), passed, std::nullopt, 5s).kind,
-            OutcomeKind::Ok)
-      << "without time settings no limit applies";
-  EXPECT_EQ(judge_outcome(info_with(ShouldPanicKind::Yes), failed, enforced_limits(true), 2s).kind,
-            OutcomeKind::TimeLimitExceeded)
-      << "a should-panic test that met its expectation slowly";
-  EXPECT_EQ(judge_outcome(info_with(ShouldPanicKind::Yes), passed, enforced_limits(true), 2s).kind,
-            OutcomeKind::FailedWithMessage)
-      << "a failed expectation stays as it is";
 }
 
 TEST(AfterThreadEnd, TurnsOnlyOkIntoAFailure) {
@@ -212,12 +56,12 @@ class EnvVar {
  public:
   EnvVar(const char* name, const char* value) : name_(name) {
     if (value == nullptr) {
-      platform::remove_environment_variable(name);
+      platform::testing::remove_environment_variable(name);
     } else {
-      platform::set_environment_variable(name, value);
+      platform::testing::set_environment_variable(name, value);
     }
   }
-  ~EnvVar() { platform::remove_environment_variable(name_); }
+  ~EnvVar() { platform::testing::remove_environment_variable(name_); }
   EnvVar(const EnvVar&) = delete;
   EnvVar& operator=(const EnvVar&) = delete;
 
@@ -241,7 +85,7 @@ TEST(DefaultThreadCountDeathTest, StopsOnABadValue) {
     if (*bad == '\0' && platform::testing::why_environment_holds_only_text()) continue;
     EXPECT_EXIT(
         {
-          platform::set_environment_variable("TEST_THREADS", bad);
+          platform::testing::set_environment_variable("TEST_THREADS", bad);
           default_thread_count();
         },
         testing::ExitedWithCode(101),
@@ -269,9 +113,9 @@ struct Ran {
   bool had_handle = false;
 };
 
-Ran run_one(const TestEntry& entry, const RunSettings& settings = {}, bool force_ignore = false) {
+Ran run_one(const TestEntry& entry, const RunSettings& settings = {}) {
   const auto queue = std::make_shared<CompletionQueue>();
-  std::optional<CaseHandle> handle = run_case(entry, 7, force_ignore, settings, queue);
+  std::optional<CaseHandle> handle = run_case(entry, 7, false, case_settings(settings), queue);
   Ran ran;
   ran.had_handle = handle.has_value();
   ran.finished = queue->pop();
@@ -321,7 +165,6 @@ TEST(RunCase, CapturesPrintingAndTheFailureReport) {
   const Ran ran = run_one(test_entry_of("capture_on_test", print_then_fail));
   EXPECT_TRUE(ran.had_handle);
   EXPECT_EQ(ran.finished.id, 7u);
-  EXPECT_EQ(ran.finished.info.name, "capture_on_test");
   EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed);
   EXPECT_EQ(ran.finished.exec_time, std::nullopt);
   EXPECT_EQ(without_note(ran.finished.output),
@@ -418,10 +261,10 @@ TEST(RunCase, IgnoredTestsFinishAtOnceWithoutAThread) {
   RunSettings timed;
   timed.time_settings = enforced_limits(false);
   calls = 0;
-  for (const auto& [entry, force] :
-       {std::pair{ignored, false}, std::pair{test_entry_of("forced", count_call), true}}) {
+  // Ignored as the selection decided, and forced whatever the row says.
+  for (const TestEntry& entry : {ignored, test_entry_of("forced", count_call)}) {
     const auto queue = std::make_shared<CompletionQueue>();
-    const std::optional<CaseHandle> handle = run_case(entry, 3, force, timed, queue);
+    const std::optional<CaseHandle> handle = run_case(entry, 3, true, case_settings(timed), queue);
     EXPECT_FALSE(handle.has_value());
     // Already on the queue when run_case returns.
     const std::optional<FinishedCase> finished = queue->pop_until(std::chrono::steady_clock::now());
@@ -432,6 +275,10 @@ TEST(RunCase, IgnoredTestsFinishAtOnceWithoutAThread) {
     EXPECT_EQ(finished->id, 3u);
   }
   EXPECT_EQ(calls, 0);
+  // The decision alone counts: a row marked ignored runs when the ignored
+  // mode includes it.
+  EXPECT_EQ(run_one(ignored, timed).finished.outcome.kind, OutcomeKind::Ok);
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(RunCase, MeasuresTimeOnlyWithTimeSettings) {
@@ -571,9 +418,10 @@ TEST(RunCase, AnAbandonedWorkerKeepsTheQueueUntilItHasHandedOver) {
   auto queue = std::make_shared<CompletionQueue>();
   const std::weak_ptr<CompletionQueue> watch = queue;
   {
-    // Dropped unjoined, as when --fail-fast ends the run early.
-    const std::optional<CaseHandle> handle =
-        run_case(test_entry_of("abandoned", wait_for_release), 0, false, RunSettings{}, queue);
+    // Dropped unjoined, as when --fail-fast ends the run early. The entry
+    // outlives the worker, as a suite's table does.
+    static const TestEntry abandoned = test_entry_of("abandoned", wait_for_release);
+    const std::optional<CaseHandle> handle = run_case(abandoned, 0, false, CaseSettings{}, queue);
     ASSERT_TRUE(handle.has_value());
   }
   queue.reset();
@@ -681,7 +529,7 @@ class RunCaseDeathTest : public testing::Test {
 TEST_F(RunCaseDeathTest, OnlyTheFirstFailureReportCarriesTheNote) {
   EXPECT_EXIT(
       {
-        platform::remove_environment_variable("BACKTRACE_MODE");
+        platform::testing::remove_environment_variable("BACKTRACE_MODE");
         const std::string first = run_one(test_entry_of("first", print_then_fail)).finished.output;
         const std::string second =
             run_one(test_entry_of("second", print_then_fail)).finished.output;
@@ -695,7 +543,7 @@ TEST_F(RunCaseDeathTest, OnlyTheFirstFailureReportCarriesTheNote) {
 TEST_F(RunCaseDeathTest, FullBacktraceModeAddsATrace) {
   EXPECT_EXIT(
       {
-        platform::set_environment_variable("BACKTRACE_MODE", "full");
+        platform::testing::set_environment_variable("BACKTRACE_MODE", "full");
         const std::string output =
             run_one(test_entry_of("traced", print_then_fail)).finished.output;
         std::_Exit(
@@ -709,7 +557,7 @@ TEST_F(RunCaseDeathTest, ARefusedThreadRunsTheTestOnTheCallingThread) {
       {
         // No system can map a stack this large: the thread is refused with
         // "would block".
-        platform::set_environment_variable("THREAD_MIN_STACK", "1000000000000000000");
+        platform::testing::set_environment_variable("THREAD_MIN_STACK", "1000000000000000000");
         const Ran ran = run_one(test_entry_of("on_caller", note_names));
         const bool ok = !ran.had_handle && ran.finished.outcome.kind == OutcomeKind::Ok &&
                         seen_tid == os_tid() && seen_name == "main";

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "runner/cut_short.hpp"
 #include "runner/exit_status.hpp"
 #include "runner/platform/backtrace.hpp"
 #include "runner/platform/console.hpp"

@@ -58,12 +58,12 @@ OwnedReport make_run_report(const RunSettings& settings, std::size_t width,
   const bool show_output = settings.show_output;
   switch (settings.format) {
     case ReportFormat::Pretty:
-      return make_console_report(use_color(settings), [&](Output& output) {
+      return make_console_report(settings, [&](Output& output) {
         return make_pretty_report(
             output, PrettyConfig{width, multithreaded, settings.time_settings, show_output});
       });
     case ReportFormat::Terse:
-      return make_console_report(use_color(settings), [&](Output& output) {
+      return make_console_report(settings, [&](Output& output) {
         return make_terse_report(output, TerseConfig{width, multithreaded, show_output});
       });
     // The machine formats never colour: they write plain bytes.
@@ -99,6 +99,7 @@ class Run {
         tally_(tally),
         log_(log),
         long_running_(long_running),
+        case_settings_(case_settings(settings)),
         queue_(std::make_shared<CompletionQueue>()),
         by_id_(tally.total, nullptr) {}
 
@@ -111,7 +112,8 @@ class Run {
 
  private:
   // Announces the test to the report and starts it, both with the ignore
-  // flag that the ignored mode gave it.
+  // flag that the ignored mode gave it; `force_ignore` ignores it whatever
+  // the flag says.
   std::error_code start(const NumberedEntry& test, bool force_ignore,
                         std::optional<CaseHandle>& handle);
   std::error_code handle_result(FinishedCase& done);
@@ -122,6 +124,7 @@ class Run {
   RunTally& tally_;
   LogFile* const log_;  // null without --logfile
   const std::chrono::nanoseconds long_running_;
+  const CaseSettings case_settings_;
   std::shared_ptr<CompletionQueue> queue_;
   std::vector<const NumberedEntry*> by_id_;  // indexed by test id
   bool stopped_ = false;
@@ -130,11 +133,14 @@ class Run {
 std::error_code Run::start(const NumberedEntry& test, bool force_ignore,
                            std::optional<CaseHandle>& handle) {
   by_id_[test.id] = &test;
-  std::optional<TestEntry> adjusted;
-  const TestEntry& entry = effective_entry(test.entry, adjusted);
-  if (std::error_code error = report_.on_test_start(entry.info, test.entry.kind)) return error;
-  // run_case keeps nothing of the entry it is given.
-  handle = run_case(entry, test.id, force_ignore, settings_, queue_);
+  std::optional<TestCaseInfo> adjusted;
+  if (std::error_code error =
+          report_.on_test_start(reported_info(test.entry, adjusted), test.entry.kind))
+    return error;
+  // The table outlives the run and the tests that --fail-fast leaves
+  // running: the process ends before it does.
+  handle = run_case(*test.entry.entry, test.id, force_ignore || test.entry.ignore, case_settings_,
+                    queue_);
   return {};
 }
 
@@ -178,7 +184,9 @@ std::error_code Run::run_parallel(const std::vector<NumberedEntry>& tests,
         const std::size_t id = deadlines.front().first;
         deadlines.pop_front();
         if (!running.contains(id)) continue;
-        if (std::error_code error = report_.on_timeout(by_id_[id]->entry.info())) return error;
+        std::optional<TestCaseInfo> adjusted;
+        if (std::error_code error = report_.on_timeout(reported_info(by_id_[id]->entry, adjusted)))
+          return error;
       }
     }
 
@@ -207,17 +215,26 @@ std::error_code Run::run_benchmarks(const std::vector<NumberedEntry>& benchmarks
   return {};
 }
 
-// Takes the descriptor and the output over into the tally: captured output
-// can be hundreds of MiB, and copying it would double the run's memory.
+// The tally keeps the descriptor that the reports were given, and takes the
+// output over: captured output can be hundreds of MiB, and copying it would
+// double the run's memory.
+TestWithOutput kept(const TestCaseInfo& info, std::optional<TestCaseInfo>& adjusted,
+                    std::string& output) {
+  if (adjusted) return {std::move(*adjusted), std::move(output)};
+  return {info, std::move(output)};
+}
+
 std::error_code Run::handle_result(FinishedCase& done) {
-  const RunKind kind = by_id_[done.id]->entry.kind;
+  const SelectedEntry& selected = by_id_[done.id]->entry;
+  std::optional<TestCaseInfo> adjusted;
+  const TestCaseInfo& info = reported_info(selected, adjusted);
   if (log_ != nullptr) {
-    std::string line = log_result_text(done.info, done.outcome) + " " + done.info.name;
+    std::string line = log_result_text(info, done.outcome) + " " + info.name;
     if (done.exec_time) line += " <" + fixed_seconds(*done.exec_time, 3) + "s>";
     if (std::error_code error = log_->write_line(line)) return error;
   }
   if (std::error_code error =
-          report_.on_result(done.info, kind, done.outcome, done.exec_time, done.output, tally_))
+          report_.on_result(info, selected.kind, done.outcome, done.exec_time, done.output, tally_))
     return error;
   switch (done.outcome.kind) {
     case OutcomeKind::Ok:
@@ -225,28 +242,26 @@ std::error_code Run::handle_result(FinishedCase& done) {
       // Reports read the passed tests only to show their output; keeping a
       // descriptor per passed test otherwise costs more than the rest of
       // the run's bookkeeping for a large suite.
-      if (settings_.show_output) {
-        tally_.successes.push_back({std::move(done.info), std::move(done.output)});
-      }
+      if (settings_.show_output) tally_.successes.push_back(kept(info, adjusted, done.output));
       break;
     case OutcomeKind::Failed:
       ++tally_.failed;
-      tally_.failures.push_back({std::move(done.info), std::move(done.output)});
+      tally_.failures.push_back(kept(info, adjusted, done.output));
       break;
     case OutcomeKind::FailedWithMessage:
       ++tally_.failed;
       done.output += "note: ";
       done.output += done.outcome.message;
-      tally_.failures.push_back({std::move(done.info), std::move(done.output)});
+      tally_.failures.push_back(kept(info, adjusted, done.output));
       break;
     case OutcomeKind::Ignored:
       ++tally_.ignored;
-      tally_.ignores.push_back({std::move(done.info), std::move(done.output)});
+      tally_.ignores.push_back(kept(info, adjusted, done.output));
       break;
     case OutcomeKind::Benchmarked: ++tally_.measured; break;
     case OutcomeKind::TimeLimitExceeded:
       ++tally_.failed;
-      tally_.time_failures.push_back({std::move(done.info), std::move(done.output)});
+      tally_.time_failures.push_back(kept(info, adjusted, done.output));
       break;
   }
   return {};
@@ -392,9 +407,9 @@ std::error_code list_entries(const RunSettings& settings, std::span<const TestEn
       ++tally.benchmarks;
     }
     if (entry.ignore) ++tally.ignored;
-    std::optional<TestEntry> adjusted;
+    std::optional<TestCaseInfo> adjusted;
     if (std::error_code error =
-            sink.on_test_discovered(effective_entry(entry, adjusted).info, kind_text(entry.kind)))
+            sink.on_test_discovered(reported_info(entry, adjusted), kind_text(entry.kind)))
       return error;
     if (!log) continue;
     const std::string line = std::string(kind_text(entry.kind)) + " " + entry.info().name;

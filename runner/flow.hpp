@@ -23,7 +23,8 @@ std::error_code list_flow(const RunSettings& settings, std::span<const TestEntry
 // Runs the selected entries; the verdict is an I/O error or whether no test
 // failed. With `junit_document` given, the run's JUnit document is also
 // made there, whatever the console format; it is complete when the verdict
-// carries no error.
+// carries no error. The entries must outlive the tests that --fail-fast
+// leaves running, as a suite's table does: the process ends first.
 RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entries,
                     std::string* junit_document = nullptr);
 

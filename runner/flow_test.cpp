@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runner/number_forms.hpp"
+#include "runner/report_testing.hpp"
 
 namespace runner {
 namespace {
@@ -137,12 +138,8 @@ TEST(LogResultText, NamesEveryOutcome) {
 
 // Records the events of a run as short texts, answers every operation with
 // success unless told to fail one, and keeps the final tally.
-class RecordingSink final : public ReportSink {
+class RecordingSink final : public testing::NullReport {
  public:
-  std::error_code on_discovery_start() override { return {}; }
-  std::error_code on_test_discovered(const TestCaseInfo&, std::string_view) override { return {}; }
-  std::error_code on_discovery_finish(const DiscoveryTally&) override { return {}; }
-
   std::error_code on_run_start(std::size_t test_count,
                                std::optional<std::uint64_t> /*shuffle_seed*/) override {
     return record("run_start " + std::to_string(test_count));

@@ -18,5 +18,20 @@ TEST(IoError, OsFormsNameCodeKindAndMessage) {
   EXPECT_STREQ(io_error_kind_name(EEXIST), "AlreadyExists");
 }
 
+// The kinds that every system shares, those of this system alone, and none.
+TEST(IoError, KindsComeFromTheSharedTableAndTheSystemsOwn) {
+  const struct {
+    int code;
+    const char* kind;
+  } cases[] = {
+      {ECONNREFUSED, "ConnectionRefused"},
+      {ETIMEDOUT, "TimedOut"},
+      {ESTALE, "StaleNetworkFileHandle"},
+      {EDQUOT, "FilesystemQuotaExceeded"},
+      {EDOM, "Uncategorized"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(io_error_kind_name(c.code), c.kind) << c.code;
+}
+
 }  // namespace
 }  // namespace runner

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/outcome.hpp"
+#include "runner/bencher.hpp"
 
 namespace runner {
 

@@ -1,5 +1,6 @@
 // What one finished test yields: its outcome, its benchmark figures and the
-// completion that a worker hands back to the run flow.
+// completion that a worker hands back to the run flow; and how the outcome
+// is judged from the way the test ended.
 #pragma once
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "runner/runner.hpp"
+#include "runner/settings.hpp"
 
 namespace runner {
 
@@ -36,12 +38,30 @@ struct CaseOutcome {
   }
 };
 
+// What a worker hands back for one test. The id tells the run flow which
+// test it was: the flow has the test's descriptor, so no copy of it travels
+// with each completion.
 struct FinishedCase {
   std::size_t id = 0;
-  TestCaseInfo info;
   CaseOutcome outcome;
   std::optional<std::chrono::nanoseconds> exec_time;
   std::string output;
 };
+
+// How a test function ended.
+struct TestEnding {
+  enum class Kind { Returned, FailedWithText, FailedWithOtherValue };
+  Kind kind = Kind::Returned;
+  // FailedWithText: the failure's text; a thrown one is kept only for a
+  // should-panic test that expects a text, its only reader.
+  // FailedWithOtherValue: the name of the thrown value's type.
+  std::string payload;
+};
+
+// The outcome by the test's should-panic expectation, then by its time when
+// limits are enforced.
+CaseOutcome judge_outcome(const TestCaseInfo& info, const TestEnding& ending,
+                          const std::optional<TimeSettings>& time_settings,
+                          std::optional<std::chrono::nanoseconds> exec_time);
 
 }  // namespace runner

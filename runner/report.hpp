@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "runner/outcome.hpp"
+#include "runner/platform/color.hpp"
 #include "runner/run_kind.hpp"
 #include "runner/runner.hpp"
 
 namespace runner {
 
-enum class Color { Red, Green, Yellow, Cyan };
+// The reports colour words in the colours that the console can show.
+using platform::Color;
 
 // Where a report writes: every piece is written whole and flushed before the
 // call returns; a failure comes back as an I/O error.
@@ -64,22 +66,65 @@ struct RunVerdict {
   bool success = false;
 };
 
+// The interface that every output format implements: the events of one
+// listing (1 to 3) or one run (4 to 8), in the order below. A report is made
+// for one listing or run and used by it alone, on the main thread only, so
+// it needs no lock. Each event may write to the report's Output and answers
+// its status: success, or the I/O error of a write. An error ends the
+// listing or the run at once: no other event follows, on_discovery_finish
+// and on_run_finish neither, and the process ends with status 101.
+// ReportTee (report_tee.hpp) gives every event a body for a report that
+// keeps a copy beside another, and NullReport (report_testing.hpp) for a
+// test's report, so that each writes only the events it cares about.
 class ReportSink {
  public:
   virtual ~ReportSink() = default;
+
+  // 1. A listing begins: once, before any entry. May write a heading.
   virtual std::error_code on_discovery_start() = 0;
+
+  // 2. One selected entry of the listing, in selection order: `kind` is
+  // "test" or "benchmark"; the descriptor's ignore flag is the one the
+  // ignored mode left. May write the entry's line.
   virtual std::error_code on_test_discovered(const TestCaseInfo& info, std::string_view kind) = 0;
+
+  // 3. A listing ends: once, after the last entry, with its counts. May
+  // write the totals.
   virtual std::error_code on_discovery_finish(const DiscoveryTally& tally) = 0;
+
+  // 4. A run begins: once, before any test starts, with the number of
+  // selected tests and benchmarks and, when the order is shuffled, its seed.
+  // May write the run's heading.
   virtual std::error_code on_run_start(std::size_t test_count,
                                        std::optional<std::uint64_t> shuffle_seed) = 0;
-  // The entry kind tells the console reports which names to pad: a
-  // benchmark function measured under --bench.
+
+  // 5. A test is about to start: once per test, in the order they start,
+  // then, under --bench, once per benchmark. The entry kind tells the
+  // console reports which names to pad: a benchmark function measured under
+  // --bench. May write the start of the test's line, which its on_result
+  // ends; nothing when tests run in parallel, whose lines would mix.
   virtual std::error_code on_test_start(const TestCaseInfo& info, RunKind kind) = 0;
+
+  // 6. Only with more than one test thread: a test still runs 60 seconds
+  // after it started. At most once per test, between its on_test_start and
+  // its on_result. May write a line that says so.
   virtual std::error_code on_timeout(const TestCaseInfo& info) = 0;
+
+  // 7. A test has finished: once per test, in the order they finish, which
+  // in parallel need not be the order they started. Its outcome, its
+  // execution time when it was measured, its captured output (empty
+  // without capture), and the tally, which does not count this result yet:
+  // it is updated right after the call. May write the test's result or keep
+  // it for the end.
   virtual std::error_code on_result(const TestCaseInfo& info, RunKind kind,
                                     const CaseOutcome& outcome,
                                     std::optional<std::chrono::nanoseconds> exec_time,
                                     std::string_view output, const RunTally& tally) = 0;
+
+  // 8. A run ends: once, last, with the final tally. May write what the
+  // report kept for the end (the output of failures, the summary, a whole
+  // document). Answers an I/O error, or whether the run succeeded: every
+  // format answers success exactly when the tally counts no failed test.
   virtual RunVerdict on_run_finish(const RunTally& tally) = 0;
 };
 

@@ -15,57 +15,8 @@ std::error_code JunitCopyReport::MemoryOutput::write_colored(std::string_view by
 }
 
 JunitCopyReport::JunitCopyReport(ReportSink& console, JunitConfig config)
-    : console_(console), junit_(make_junit_report(memory_, config)) {}
+    : ReportTee(console), junit_(make_junit_report(memory_, config)) {}
 
 std::string JunitCopyReport::take_document() { return std::move(memory_.text); }
-
-std::error_code JunitCopyReport::on_discovery_start() {
-  if (std::error_code error = console_.on_discovery_start()) return error;
-  return junit_->on_discovery_start();
-}
-
-std::error_code JunitCopyReport::on_test_discovered(const TestCaseInfo& info,
-                                                    std::string_view kind) {
-  if (std::error_code error = console_.on_test_discovered(info, kind)) return error;
-  return junit_->on_test_discovered(info, kind);
-}
-
-std::error_code JunitCopyReport::on_discovery_finish(const DiscoveryTally& tally) {
-  if (std::error_code error = console_.on_discovery_finish(tally)) return error;
-  return junit_->on_discovery_finish(tally);
-}
-
-std::error_code JunitCopyReport::on_run_start(std::size_t test_count,
-                                              std::optional<std::uint64_t> shuffle_seed) {
-  if (std::error_code error = console_.on_run_start(test_count, shuffle_seed)) return error;
-  return junit_->on_run_start(test_count, shuffle_seed);
-}
-
-std::error_code JunitCopyReport::on_test_start(const TestCaseInfo& info, RunKind kind) {
-  if (std::error_code error = console_.on_test_start(info, kind)) return error;
-  return junit_->on_test_start(info, kind);
-}
-
-std::error_code JunitCopyReport::on_timeout(const TestCaseInfo& info) {
-  if (std::error_code error = console_.on_timeout(info)) return error;
-  return junit_->on_timeout(info);
-}
-
-std::error_code JunitCopyReport::on_result(const TestCaseInfo& info, RunKind kind,
-                                           const CaseOutcome& outcome,
-                                           std::optional<std::chrono::nanoseconds> exec_time,
-                                           std::string_view output, const RunTally& tally) {
-  if (std::error_code error = console_.on_result(info, kind, outcome, exec_time, output, tally))
-    return error;
-  return junit_->on_result(info, kind, outcome, exec_time, output, tally);
-}
-
-RunVerdict JunitCopyReport::on_run_finish(const RunTally& tally) {
-  const RunVerdict verdict = console_.on_run_finish(tally);
-  if (verdict.error) return verdict;
-  const RunVerdict copied = junit_->on_run_finish(tally);
-  if (copied.error) return copied;
-  return verdict;
-}
 
 }  // namespace runner

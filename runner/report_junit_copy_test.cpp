@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/machine_reports_testing.hpp"
+#include "runner/report_testing.hpp"
 
 namespace runner {
 namespace {
@@ -16,48 +17,7 @@ using report_testing::same_bytes;
 using report_testing::tally_of;
 using report_testing::test_info;
 using std::chrono::milliseconds;
-
-// A console report that notes each event by name and can be made to fail
-// from a given event on.
-class NotingSink final : public ReportSink {
- public:
-  std::vector<std::string> events;
-  std::string fail_from;  // the event from which every call fails
-
-  std::error_code on_discovery_start() override { return note("discovery_start"); }
-  std::error_code on_test_discovered(const TestCaseInfo& info, std::string_view) override {
-    return note("discovered " + info.name);
-  }
-  std::error_code on_discovery_finish(const DiscoveryTally&) override {
-    return note("discovery_finish");
-  }
-  std::error_code on_run_start(std::size_t count, std::optional<std::uint64_t>) override {
-    return note("run_start " + std::to_string(count));
-  }
-  std::error_code on_test_start(const TestCaseInfo& info, RunKind) override {
-    return note("start " + info.name);
-  }
-  std::error_code on_timeout(const TestCaseInfo& info) override {
-    return note("timeout " + info.name);
-  }
-  std::error_code on_result(const TestCaseInfo& info, RunKind, const CaseOutcome&,
-                            std::optional<std::chrono::nanoseconds>, std::string_view,
-                            const RunTally&) override {
-    return note("result " + info.name);
-  }
-  RunVerdict on_run_finish(const RunTally& tally) override {
-    return {note("run_finish"), tally.failed == 0};
-  }
-
- private:
-  std::error_code note(std::string event) {
-    if (!fail_from.empty() && event.rfind(fail_from, 0) == 0) failing_ = true;
-    if (failing_) return std::make_error_code(std::errc::broken_pipe);
-    events.push_back(std::move(event));
-    return {};
-  }
-  bool failing_ = false;
-};
+using testing::NotingReport;
 
 // One run's events: a passing test with output, a failing one that timed
 // out first, an ignored one.
@@ -90,7 +50,7 @@ TEST(JunitCopyReport, ConsoleSeesEveryEventAndTheCopyIsTheJunitDocument) {
     const auto alone = make_junit_report(alone_output, JunitConfig{show_output});
     ASSERT_FALSE(play_run(*alone, tally).error);
 
-    NotingSink console;
+    NotingReport console;
     JunitCopyReport both(console, JunitConfig{show_output});
     const RunVerdict verdict = play_run(both, tally);
     EXPECT_FALSE(verdict.error);
@@ -105,7 +65,7 @@ TEST(JunitCopyReport, ConsoleSeesEveryEventAndTheCopyIsTheJunitDocument) {
 
 TEST(JunitCopyReport, AConsoleErrorEndsTheEventAndLeavesTheDocumentUnfinished) {
   const RunTally tally = tally_of(3, 1, 1, 1);
-  NotingSink console;
+  NotingReport console;
   console.fail_from = "result fails";
   JunitCopyReport both(console, JunitConfig{});
   const RunVerdict verdict = play_run(both, tally);
@@ -116,7 +76,7 @@ TEST(JunitCopyReport, AConsoleErrorEndsTheEventAndLeavesTheDocumentUnfinished) {
 }
 
 TEST(JunitCopyReport, DiscoveryWritesNothingIntoTheCopy) {
-  NotingSink console;
+  NotingReport console;
   JunitCopyReport both(console, JunitConfig{});
   EXPECT_FALSE(both.on_discovery_start());
   EXPECT_FALSE(both.on_test_discovered(test_info("listed"), "test"));

@@ -102,11 +102,11 @@ void keep_shard(TestShard shard, std::vector<SelectedEntry>& entries) {
   entries = std::move(own);
 }
 
-const TestEntry& effective_entry(const SelectedEntry& selected,
-                                 std::optional<TestEntry>& adjusted) {
-  if (selected.ignore == selected.info().ignore) return *selected.entry;
-  adjusted = *selected.entry;
-  adjusted->info.ignore = selected.ignore;
+const TestCaseInfo& reported_info(const SelectedEntry& selected,
+                                  std::optional<TestCaseInfo>& adjusted) {
+  if (selected.ignore == selected.info().ignore) return selected.info();
+  adjusted = selected.info();
+  adjusted->ignore = selected.ignore;
   return *adjusted;
 }
 

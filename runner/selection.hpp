@@ -49,10 +49,11 @@ std::vector<SelectedEntry> select_entries(const RunSettings& settings,
 // order of the table. What is kept stays in its given order.
 void keep_shard(TestShard shard, std::vector<SelectedEntry>& entries);
 
-// The entry as a listing or a run shows and runs it: the table's own, or,
-// where the ignored mode cleared its ignore flag, a copy made in `adjusted`
-// with the flag cleared. Reports and run_case read the flag from the entry.
-const TestEntry& effective_entry(const SelectedEntry& selected, std::optional<TestEntry>& adjusted);
+// The descriptor that the reports are given for a selected entry, whose
+// ignore flag they read: the table's own, or, where the ignored mode
+// cleared the flag, a copy made in `adjusted` with the flag cleared.
+const TestCaseInfo& reported_info(const SelectedEntry& selected,
+                                  std::optional<TestCaseInfo>& adjusted);
 
 // Outside benchmark mode a benchmark function runs once, as a test.
 void convert_benchmarks(std::vector<SelectedEntry>& entries);

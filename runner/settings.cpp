@@ -678,13 +678,4 @@ std::string help_text(std::string_view program_name) {
   return help;
 }
 
-bool use_color(const RunSettings& settings) {
-  switch (settings.color) {
-    case ColorMode::Always: return true;
-    case ColorMode::Never: return false;
-    case ColorMode::Auto: break;
-  }
-  return !settings.no_capture && platform::stdout_is_terminal();
-}
-
 }  // namespace runner

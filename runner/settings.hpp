@@ -96,7 +96,4 @@ ParseOutcome parse_run_settings(const std::vector<std::string>& arguments,
 // The whole help, for the program name given.
 std::string help_text(std::string_view program_name);
 
-// Whether the console reports colour their output.
-bool use_color(const RunSettings& settings);
-
 }  // namespace runner

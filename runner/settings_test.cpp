@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "runner/platform/environment.hpp"
 #include "runner/platform/testing.hpp"
 #include "runner/text.hpp"
 
@@ -667,27 +666,11 @@ TEST(ProcessSettingsHost, CountsAValueThatIsNotTextAsAbsent) {
   const std::vector<std::string> arguments = {"suite", "-Zunstable-options"};
   platform::testing::set_environment_variable_not_text("TEST_BOOTSTRAP");
   const ParseOutcome not_text = parse_run_settings(arguments, process_settings_host());
-  platform::set_environment_variable("TEST_BOOTSTRAP", "1");
+  platform::testing::set_environment_variable("TEST_BOOTSTRAP", "1");
   const ParseOutcome text = parse_run_settings(arguments, process_settings_host());
-  platform::remove_environment_variable("TEST_BOOTSTRAP");
+  platform::testing::remove_environment_variable("TEST_BOOTSTRAP");
   EXPECT_EQ(describe(not_text), "error: " + kRefusedZ);
   EXPECT_TRUE(std::holds_alternative<RunSettings>(text)) << describe(text);
-}
-
-// ---------------------------------------------------------------------------
-// The colour rule.
-
-TEST(UseColor, FollowsTheModeAndCapture) {
-  RunSettings settings;
-  settings.color = ColorMode::Always;
-  settings.no_capture = true;
-  EXPECT_TRUE(use_color(settings));
-  settings.color = ColorMode::Never;
-  settings.no_capture = false;
-  EXPECT_FALSE(use_color(settings));
-  settings.color = ColorMode::Auto;
-  settings.no_capture = true;
-  EXPECT_FALSE(use_color(settings));
 }
 
 }  // namespace

@@ -143,9 +143,9 @@ TEST(ReadTestProtocol, AValueThatIsNotTextIsAnErrorNamingTheVariable) {
 TEST(ReadTestProtocol, ReadsTheProcessEnvironmentAsTheSystemHoldsIt) {
   platform::testing::set_environment_variable_not_text("TESTBRIDGE_TEST_ONLY");
   const auto not_text = read_test_protocol();
-  platform::set_environment_variable("TESTBRIDGE_TEST_ONLY", "deliver");
+  platform::testing::set_environment_variable("TESTBRIDGE_TEST_ONLY", "deliver");
   const auto text = read_test_protocol();
-  platform::remove_environment_variable("TESTBRIDGE_TEST_ONLY");
+  platform::testing::remove_environment_variable("TESTBRIDGE_TEST_ONLY");
   ASSERT_TRUE(std::holds_alternative<ProtocolError>(not_text));
   EXPECT_EQ(std::get<ProtocolError>(not_text).text,
             "TESTBRIDGE_TEST_ONLY is set to a value that is not valid Unicode text");

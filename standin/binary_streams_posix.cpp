@@ -1,4 +1,4 @@
+// POSIX systems: the standard streams never translate, so there is nothing to do.
 #include "standin/binary_streams.hpp"
 
-// POSIX streams never translate.
 void use_binary_standard_streams() {}

@@ -1,3 +1,4 @@
+// Windows: the standard streams are switched to binary mode, so no line ending is translated.
 #include <fcntl.h>
 #include <io.h>
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <optional>
 
-#include "runner/platform/environment.hpp"
+#include "runner/platform/testing.hpp"
 #include "tests/platform/process.hpp"
 #include "tests/platform/temp_dir.hpp"
 
@@ -122,9 +122,9 @@ TEST_F(StandIn, DataDirectoryFallsBackToHome) {
   const char* inherited = std::getenv("KIV_HOME");
   const std::optional<std::string> saved =
       inherited ? std::optional<std::string>(inherited) : std::nullopt;
-  runner::platform::remove_environment_variable("KIV_HOME");
+  runner::platform::testing::remove_environment_variable("KIV_HOME");
   EXPECT_EQ(vesk({"setup", "x"}, false).exit_code, 0);
-  if (saved) runner::platform::set_environment_variable("KIV_HOME", saved->c_str());
+  if (saved) runner::platform::testing::set_environment_variable("KIV_HOME", saved->c_str());
   EXPECT_TRUE(fs::exists(home_ + "/.kiv/veskery/x/ready"));
 }
 

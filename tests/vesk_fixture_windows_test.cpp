@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 
-#include "runner/platform/environment.hpp"
 #include "runner/platform/testing.hpp"
 #include "runner/runner.hpp"
 #include "tests/platform/paths.hpp"
@@ -43,9 +42,9 @@ class ScopedVariable {
  private:
   void set(const std::optional<std::string>& value) {
     if (value) {
-      runner::platform::set_environment_variable(name_, value->c_str());
+      runner::platform::testing::set_environment_variable(name_, value->c_str());
     } else {
-      runner::platform::remove_environment_variable(name_);
+      runner::platform::testing::remove_environment_variable(name_);
     }
   }
   const char* name_;

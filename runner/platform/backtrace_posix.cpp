@@ -1,3 +1,4 @@
+// The backtrace seam on POSIX systems: only how their C library captures and names frames.
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>

@@ -1,3 +1,4 @@
+// The backtrace seam on Windows: only how the system captures and names frames.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <dbghelp.h>

@@ -18,8 +18,9 @@ bool stdout_is_terminal();
 // failure that ends the process. The calling thread may still write.
 void hold_console_until_exit();
 
-// Keeps other threads' console writes out while it lives: for a coloured
-// piece that takes more than one call (set the colour, write, reset).
+// Keeps other threads' console writes out while it lives: each write holds
+// it, and so does a coloured piece that takes more than one call (set the
+// colour, write, reset). The thread that holds it may still write.
 class ConsoleHold {
  public:
   ConsoleHold();

@@ -1,6 +1,5 @@
+// The console seam on Windows: only the writes and the console test; the lock is in console.cpp.
 #include <windows.h>
-
-#include <mutex>
 
 #include "runner/platform/console.hpp"
 #include "runner/platform/write_all_windows.hpp"
@@ -8,14 +7,10 @@
 namespace runner::platform {
 namespace {
 
-// Serialises the runner's console writes; recursive, so that the thread
-// holding it until the process ends can still write.
-std::recursive_mutex console_lock;
-
 // The bytes go out as they are, with no line-ending translation of the C
 // library's text mode.
 std::error_code write_console(DWORD which, std::string_view bytes) {
-  const std::lock_guard<std::recursive_mutex> hold(console_lock);
+  const ConsoleHold hold;
   const HANDLE handle = ::GetStdHandle(which);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
     return {ERROR_INVALID_HANDLE, std::system_category()};
@@ -38,10 +33,5 @@ bool stdout_is_terminal() {
   DWORD mode = 0;
   return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
-
-void hold_console_until_exit() { console_lock.lock(); }
-
-ConsoleHold::ConsoleHold() { console_lock.lock(); }
-ConsoleHold::~ConsoleHold() { console_lock.unlock(); }
 
 }  // namespace runner::platform

@@ -9,8 +9,9 @@
 
 #include "runner/console_output.hpp"
 #include "runner/platform/console.hpp"
-#include "runner/platform/environment.hpp"
 #include "runner/platform/terminal_colors.hpp"
+#include "runner/platform/testing.hpp"
+#include "runner/report_testing.hpp"
 
 namespace runner {
 namespace {
@@ -87,26 +88,15 @@ TEST(WindowsConsole, AClosedOutputIsAnError) {
 }
 
 // A report whose run start writes a plain word and the four coloured ones.
-class SampleReport final : public ReportSink {
+class SampleReport final : public testing::NullReport {
  public:
   explicit SampleReport(Output& out) : out_(out) {}
-  std::error_code on_discovery_start() override { return {}; }
-  std::error_code on_test_discovered(const TestCaseInfo&, std::string_view) override { return {}; }
-  std::error_code on_discovery_finish(const DiscoveryTally&) override { return {}; }
   std::error_code on_run_start(std::size_t, std::optional<std::uint64_t>) override {
     for (const Color color : {Color::Green, Color::Red, Color::Yellow, Color::Cyan}) {
       if (auto error = out_.write_colored("w", color)) return error;
     }
     return out_.write("\n");
   }
-  std::error_code on_test_start(const TestCaseInfo&, RunKind) override { return {}; }
-  std::error_code on_timeout(const TestCaseInfo&) override { return {}; }
-  std::error_code on_result(const TestCaseInfo&, RunKind, const CaseOutcome&,
-                            std::optional<std::chrono::nanoseconds>, std::string_view,
-                            const RunTally&) override {
-    return {};
-  }
-  RunVerdict on_run_finish(const RunTally&) override { return {}; }
 
  private:
   Output& out_;
@@ -114,17 +104,19 @@ class SampleReport final : public ReportSink {
 
 TEST(WindowsConsole, ColourToAPipePutsNoBytesInTheOutputWhateverTerm) {
   for (const char* term : {"xterm-256color", "dumb"}) {
-    platform::set_environment_variable("TERM", term);
+    platform::testing::set_environment_variable("TERM", term);
     CapturePipe pipe;
     {
       const StdoutHandleAs out(pipe.write_end());
+      RunSettings settings;
+      settings.color = ColorMode::Always;
       const OwnedReport report = make_console_report(
-          true, [](Output& output) { return std::make_unique<SampleReport>(output); });
+          settings, [](Output& output) { return std::make_unique<SampleReport>(output); });
       EXPECT_FALSE(report.sink->on_run_start(1, std::nullopt));
     }
     EXPECT_EQ(pipe.take(), "wwww\n") << term;
   }
-  platform::remove_environment_variable("TERM");
+  platform::testing::remove_environment_variable("TERM");
 }
 
 // The attributes of the console cells from the start of the buffer.

@@ -1,6 +1,5 @@
 // The process's environment: what a variable holds, read the same way on
-// every system, and changes to it for tests that set the variables the
-// runner and the suite read.
+// every system. Only tests change it (platform/testing.hpp).
 #pragma once
 
 #include <optional>
@@ -25,11 +24,5 @@ EnvironmentValue read_environment_variable(const char* name);
 // The variable's value when it is text; nullopt when it is unset or its
 // value is not text, which count alike.
 std::optional<std::string> environment_text(const char* name);
-
-// Sets the variable, replacing its value. On Windows an empty value removes
-// the variable: the C library there keeps no empty ones.
-void set_environment_variable(const char* name, const char* value);
-
-void remove_environment_variable(const char* name);
 
 }  // namespace runner::platform

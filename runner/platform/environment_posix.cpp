@@ -1,4 +1,4 @@
-// The environment of POSIX systems: variables are bytes.
+// The environment seam on POSIX systems, where variables are bytes: only reading them.
 #include <stdlib.h>
 
 #include "runner/platform/environment.hpp"
@@ -12,13 +12,5 @@ EnvironmentValue read_environment_variable(const char* name) {
   if (!is_valid_utf8(value)) return {VariableState::NotText, {}};
   return {VariableState::Text, value};
 }
-
-// Both fail only for a name that is empty or holds "=", or without memory:
-// the callers' names are fixed texts.
-void set_environment_variable(const char* name, const char* value) {
-  (void)::setenv(name, value, 1);
-}
-
-void remove_environment_variable(const char* name) { (void)::unsetenv(name); }
 
 }  // namespace runner::platform

@@ -14,7 +14,7 @@ namespace {
 class Variables {
  public:
   ~Variables() {
-    for (const char* name : kNames) remove_environment_variable(name);
+    for (const char* name : kNames) testing::remove_environment_variable(name);
   }
   static constexpr const char* kNames[] = {"ENVIRONMENT_TEST_TEXT", "ENVIRONMENT_TEST_WIDE",
                                            "ENVIRONMENT_TEST_LONG", "ENVIRONMENT_TEST_NOT_TEXT",
@@ -27,11 +27,11 @@ TEST(Environment, TellsAbsentValuesThatAreNotTextAndTextApart) {
   // ASCII and the Basic Multilingual Plane, a surrogate pair in UTF-16.
   const std::string long_value(1000, 'x');
   const std::string wide_value = "caf\xC3\xA9 \xF0\x9F\x98\x80";
-  set_environment_variable("ENVIRONMENT_TEST_TEXT", "a value");
-  set_environment_variable("ENVIRONMENT_TEST_WIDE", wide_value.c_str());
-  set_environment_variable("ENVIRONMENT_TEST_LONG", long_value.c_str());
+  testing::set_environment_variable("ENVIRONMENT_TEST_TEXT", "a value");
+  testing::set_environment_variable("ENVIRONMENT_TEST_WIDE", wide_value.c_str());
+  testing::set_environment_variable("ENVIRONMENT_TEST_LONG", long_value.c_str());
   testing::set_environment_variable_not_text("ENVIRONMENT_TEST_NOT_TEXT");
-  remove_environment_variable("ENVIRONMENT_TEST_UNSET");
+  testing::remove_environment_variable("ENVIRONMENT_TEST_UNSET");
   const struct {
     const char* name;
     VariableState state;
@@ -56,7 +56,7 @@ TEST(Environment, TellsAbsentValuesThatAreNotTextAndTextApart) {
 TEST(Environment, AnEmptyValueIsText) {
   if (const char* why = testing::why_environment_holds_only_text()) GTEST_SKIP() << why;
   const Variables cleanup;
-  set_environment_variable("ENVIRONMENT_TEST_TEXT", "");
+  testing::set_environment_variable("ENVIRONMENT_TEST_TEXT", "");
   const EnvironmentValue value = read_environment_variable("ENVIRONMENT_TEST_TEXT");
   EXPECT_EQ(value.state, VariableState::Text);
   EXPECT_EQ(environment_text("ENVIRONMENT_TEST_TEXT"), "");
@@ -65,11 +65,11 @@ TEST(Environment, AnEmptyValueIsText) {
 TEST(Environment, AValueThatIsNoLongerTextIsSeenAtOnce) {
   // Read anew each time, never from a copy taken earlier.
   const Variables cleanup;
-  set_environment_variable("ENVIRONMENT_TEST_TEXT", "text");
+  testing::set_environment_variable("ENVIRONMENT_TEST_TEXT", "text");
   EXPECT_EQ(environment_text("ENVIRONMENT_TEST_TEXT"), "text");
   testing::set_environment_variable_not_text("ENVIRONMENT_TEST_TEXT");
   EXPECT_EQ(read_environment_variable("ENVIRONMENT_TEST_TEXT").state, VariableState::NotText);
-  remove_environment_variable("ENVIRONMENT_TEST_TEXT");
+  testing::remove_environment_variable("ENVIRONMENT_TEST_TEXT");
   EXPECT_EQ(read_environment_variable("ENVIRONMENT_TEST_TEXT").state, VariableState::Absent);
 }
 

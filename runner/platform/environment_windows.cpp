@@ -1,7 +1,5 @@
-// The environment of Windows: variables are UTF-16 text, or nearly so.
+// The environment seam on Windows: only reading variables, UTF-16 text or nearly so.
 #include <windows.h>
-
-#include <stdlib.h>
 
 #include <string>
 
@@ -42,21 +40,6 @@ EnvironmentValue read_environment_variable(const char* name) {
   }
   if (!is_valid_utf16(value)) return {VariableState::NotText, {}};
   return {VariableState::Text, from_wide(value)};
-}
-
-// _putenv_s changes the C library's copy, which getenv reads, and the
-// process's, which children inherit. It fails only for a name that is empty
-// or holds "=", or without memory: the callers' names are fixed texts.
-void set_environment_variable(const char* name, const char* value) {
-  (void)::_putenv_s(name, value);
-}
-
-void remove_environment_variable(const char* name) {
-  (void)::_putenv_s(name, "");
-  // A value set in the process's environment alone, which the C library's
-  // copy never held, goes too.
-  std::wstring wide_name;
-  if (to_wide(name, wide_name)) (void)::SetEnvironmentVariableW(wide_name.c_str(), nullptr);
 }
 
 }  // namespace runner::platform

@@ -1,5 +1,4 @@
-// The files seam on POSIX systems (Linux's unnamed temporary files where
-// the system has them).
+// The files seam on POSIX systems: only the system's file calls, and Linux's unnamed files.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +6,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "runner/io_error.hpp"
 #include "runner/platform/files.hpp"
+#include "runner/platform/os_error.hpp"
 #include "runner/platform/temporary_files.hpp"
 #include "runner/platform/write_all_posix.hpp"
 

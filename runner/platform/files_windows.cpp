@@ -1,4 +1,4 @@
-// The files seam on Windows.
+// The files seam on Windows: only the system's file calls, on handles and wide paths.
 #include <windows.h>
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The memory seam on POSIX systems: only the advice that the system takes.
 #include <sys/mman.h>
 
 #include <cstdint>

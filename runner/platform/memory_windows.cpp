@@ -1,3 +1,4 @@
+// The memory seam on Windows: only the advice that the system takes.
 #include "runner/platform/memory.hpp"
 
 namespace runner::platform {

@@ -24,4 +24,9 @@ const char* system_error_kind_name(int code);
 // libraries use on every system.
 const char* errno_kind_name(int code);
 
+// The kind of an errno value that only this system's C library defines,
+// "Uncategorized" for any other: what each system's source adds to the
+// table of errno_kind_name, which the systems share.
+const char* own_errno_kind_name(int code);
+
 }  // namespace runner::platform

@@ -1,6 +1,6 @@
+// The error seam on Windows: Win32 codes, their texts and kinds; errno's table is in os_error.cpp.
 #include <windows.h>
 
-#include <cerrno>
 #include <string>
 
 #include "runner/platform/os_error.hpp"
@@ -86,35 +86,8 @@ const char* system_error_kind_name(int code) {
   }
 }
 
-// The errno values that the C library and std::filesystem report here; the
-// C library of Windows defines no others that name a kind.
-const char* errno_kind_name(int code) {
-  switch (code) {
-    case ENOENT: return "NotFound";
-    case EPERM:
-    case EACCES: return "PermissionDenied";
-    case EPIPE: return "BrokenPipe";
-    case EEXIST: return "AlreadyExists";
-    case EAGAIN: return "WouldBlock";
-    case ENOTDIR: return "NotADirectory";
-    case EISDIR: return "IsADirectory";
-    case ENOTEMPTY: return "DirectoryNotEmpty";
-    case EROFS: return "ReadOnlyFilesystem";
-    case EINVAL: return "InvalidInput";
-    case ENOSPC: return "StorageFull";
-    case ESPIPE: return "NotSeekable";
-    case EFBIG: return "FileTooLarge";
-    case EBUSY: return "ResourceBusy";
-    case EDEADLK: return "Deadlock";
-    case EXDEV: return "CrossesDevices";
-    case EMLINK: return "TooManyLinks";
-    case ENAMETOOLONG: return "InvalidFilename";
-    case E2BIG: return "ArgumentListTooLong";
-    case EINTR: return "Interrupted";
-    case ENOSYS: return "Unsupported";
-    case ENOMEM: return "OutOfMemory";
-    default: return "Uncategorized";
-  }
-}
+// The C library here defines every errno value that has a kind but two
+// (ESTALE and EDQUOT), and none of its own.
+const char* own_errno_kind_name(int /*code*/) { return "Uncategorized"; }
 
 }  // namespace runner::platform

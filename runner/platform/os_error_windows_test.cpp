@@ -75,6 +75,34 @@ TEST(WindowsErrors, ErrnoValuesOfLibrariesKeepTheirOwnKinds) {
                                          denied.message() + "\" }");
 }
 
+// The C library here defines the errno values of sockets, time-outs, loops
+// and busy executables too: they name the same kinds as on POSIX systems.
+TEST(WindowsErrors, ErrnoValuesOfEveryCLibraryNameTheirKinds) {
+  const struct {
+    int code;
+    const char* kind;
+  } cases[] = {
+      {ECONNREFUSED, "ConnectionRefused"},
+      {ECONNRESET, "ConnectionReset"},
+      {EHOSTUNREACH, "HostUnreachable"},
+      {ENETUNREACH, "NetworkUnreachable"},
+      {ECONNABORTED, "ConnectionAborted"},
+      {ENOTCONN, "NotConnected"},
+      {EADDRINUSE, "AddrInUse"},
+      {EADDRNOTAVAIL, "AddrNotAvailable"},
+      {ENETDOWN, "NetworkDown"},
+      {ELOOP, "FilesystemLoop"},
+      {ETIMEDOUT, "TimedOut"},
+      {ETXTBSY, "ExecutableFileBusy"},
+      {ENOENT, "NotFound"},
+  };
+  for (const auto& c : cases) {
+    const std::error_code error(c.code, std::generic_category());
+    EXPECT_EQ(io_error_detail(error), "Os { code: " + std::to_string(c.code) + ", kind: " + c.kind +
+                                          ", message: \"" + error.message() + "\" }");
+  }
+}
+
 TEST(WindowsErrors, LastOsErrorIsTheThreadsLastError) {
   // Read at once: building the expected value first may make calls that
   // change the last error.

@@ -1,3 +1,4 @@
+// The signal seam on POSIX systems: only signal handling; the shared rules are in signals.cpp.
 #include <fcntl.h>
 #include <pthread.h>
 #include <time.h>

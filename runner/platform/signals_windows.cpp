@@ -1,3 +1,4 @@
+// The signal seam on Windows: only the console's control events; shared rules are in signals.cpp.
 #include <windows.h>
 
 #include <atomic>

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "runner/report.hpp"
+#include "runner/platform/color.hpp"
 
 namespace runner::platform {
 

@@ -1,3 +1,4 @@
+// Terminal colours on POSIX systems: only what the terminal capability database gives.
 #include <unistd.h>
 
 #include <array>

@@ -1,8 +1,8 @@
-// Colours on Windows go through the console's text attributes. No terminal
-// capability database is built for Windows (mingw-w64 has no ncurses), so
-// the Windows build reads none, and TERM names no terminal it describes:
-// coloured pieces are shown through the attributes of the console that
-// standard output is, and plain when it is not a console.
+// Terminal colours on Windows: only the console's text attributes, never bytes in the output.
+// No terminal capability database is built for Windows (mingw-w64 has no
+// ncurses), so the Windows build reads none, and TERM names no terminal it
+// describes: coloured pieces are shown through the attributes of the console
+// that standard output is, and plain when it is not a console.
 #include <windows.h>
 
 #include <memory>

@@ -27,6 +27,12 @@ const char* why_threads_cannot_end_themselves();
 // UTF-8, or nullptr when it holds them as they are set.
 const char* why_environment_holds_only_text();
 
+// Sets the variable, replacing its value. On Windows an empty value removes
+// the variable: the C library there keeps no empty ones.
+void set_environment_variable(const char* name, const char* value);
+
+void remove_environment_variable(const char* name);
+
 // Gives the variable a value that the environment holds but that is not
 // valid text, as a process started with it would hold it: bytes that are
 // not UTF-8 on POSIX systems; on Windows UTF-16 with an unpaired surrogate,

@@ -1,3 +1,4 @@
+// What the runner's tests see of POSIX systems: only the system calls those tests need.
 #include <pthread.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -32,7 +33,14 @@ void end_current_thread() { ::pthread_exit(nullptr); }
 
 const char* why_environment_holds_only_text() { return nullptr; }
 
-// Fails only for a name that is empty or holds "=", or without memory.
+// The three fail only for a name that is empty or holds "=", or without
+// memory: the callers' names are fixed texts.
+void set_environment_variable(const char* name, const char* value) {
+  (void)::setenv(name, value, 1);
+}
+
+void remove_environment_variable(const char* name) { (void)::unsetenv(name); }
+
 void set_environment_variable_not_text(const char* name) {
   (void)::setenv(name, "not \xff text", 1);
 }

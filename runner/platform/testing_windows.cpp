@@ -1,3 +1,4 @@
+// What the runner's tests see of Windows: only the system calls those tests need.
 #include <windows.h>
 
 #include <cstdlib>
@@ -45,6 +46,21 @@ void end_current_thread() { std::abort(); }
 const char* why_environment_holds_only_text() {
   return "Windows keeps the environment as UTF-16 text, and its C library keeps no empty "
          "variables";
+}
+
+// _putenv_s changes the C library's copy, which getenv reads, and the
+// process's, which children inherit. It fails only for a name that is empty
+// or holds "=", or without memory: the callers' names are fixed texts.
+void set_environment_variable(const char* name, const char* value) {
+  (void)::_putenv_s(name, value);
+}
+
+void remove_environment_variable(const char* name) {
+  (void)::_putenv_s(name, "");
+  // A value set in the process's environment alone, which the C library's
+  // copy never held, goes too.
+  std::wstring wide_name;
+  if (to_wide(name, wide_name)) (void)::SetEnvironmentVariableW(wide_name.c_str(), nullptr);
 }
 
 void set_environment_variable_not_text(const char* name) {

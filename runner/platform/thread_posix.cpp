@@ -1,3 +1,4 @@
+// The thread seam on POSIX systems: only pthreads and the system's thread names and ids.
 #include <limits.h>
 #include <pthread.h>
 #include <sys/syscall.h>

@@ -1,3 +1,4 @@
+// The thread seam on Windows: only the system's threads, their names and ids.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <process.h>

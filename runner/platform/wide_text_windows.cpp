@@ -1,3 +1,4 @@
+// Windows only: text between UTF-8 and the UTF-16 of the wide functions, nothing else.
 #include <windows.h>
 
 #include <climits>

@@ -1,3 +1,4 @@
+// Other processes seen on POSIX systems: only what /proc and kill(pid, 0) tell of them.
 #include "tests/e2e/process_watch_posix.hpp"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// Starting a program on POSIX systems: only posix_spawn, its pipes, the wait and the signals.
 #include "tests/e2e/run_program.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Starting a program on Windows: only CreateProcessW, its pipes, its environment and the wait.
 #include <windows.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The process seam on POSIX systems: starting, draining and ending a child; process.cpp lists it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,14 +10,34 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "runner/io_error.hpp"
 #include "tests/platform/process.hpp"
+#include "tests/platform/running_children.hpp"
 
 extern char** environ;
 
 namespace golden::platform {
+
+// A child is listed by its process id until it has exited and before it is
+// reaped, so that its id (and its process group's) cannot be taken by
+// another process while it is listed.
+struct RunningChild {
+  pid_t pid = 0;
+};
+
+void end_child(const RunningChild& child) noexcept {
+  (void)::kill(-child.pid, SIGKILL);  // the group: the child and what it started
+  (void)::kill(child.pid, SIGKILL);   // in case the group was left
+}
+
+void wait_until_exited(const RunningChild& child) noexcept {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOWAIT) != 0) {
+    if (errno != EINTR) return;  // reaped already: gone too
+  }
+}
+
 namespace {
 
 class Fd {
@@ -185,71 +206,11 @@ std::error_code drain(Fd& out, Fd& err, std::string& out_bytes, std::string& err
   return {};
 }
 
-// The children being run, by process id. A child stays listed until it has
-// exited and before it is reaped, so its id (and its process group's) cannot
-// be taken by another process while it is listed.
-class RunningChildren {
- public:
-  // Starts the child under the lock, so that end_all never misses one that
-  // has started; nothing starts once end_all has begun.
-  template <typename Spawn>
-  std::error_code start(pid_t& pid, Spawn spawn) {
-    const std::lock_guard lock(mutex_);
-    if (ended_) return std::make_error_code(std::errc::operation_canceled);
-    pids_.reserve(pids_.size() + 1);  // so that listing it cannot fail below
-    if (const int code = spawn(pid)) return {code, std::system_category()};
-    pids_.push_back(pid);
-    return {};
-  }
-
-  void forget(pid_t pid) {
-    const std::lock_guard lock(mutex_);
-    std::erase(pids_, pid);
-  }
-
-  // Keeps the lock: children that have exited stay unreaped, and no new
-  // one starts, until the process ends.
-  void end_all() noexcept {
-    mutex_.lock();
-    ended_ = true;
-    for (const pid_t pid : pids_) {
-      (void)::kill(-pid, SIGKILL);  // the group: the child and what it started
-      (void)::kill(pid, SIGKILL);   // in case the group was left
-    }
-  }
-
-  // After end_all, on its thread, which holds the lock until the children
-  // are gone.
-  void wait_all() noexcept {
-    for (const pid_t pid : pids_) wait_until_exited(pid);
-    mutex_.unlock();
-  }
-
-  // Waits until the child has exited, without reaping it.
-  static void wait_until_exited(pid_t pid) {
-    siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) {
-      if (errno != EINTR) return;  // reaped already: gone too
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<pid_t> pids_;
-  bool ended_ = false;
-};
-
-RunningChildren& running_children() {
-  // Never destroyed: an ending process may still need it from any thread.
-  static RunningChildren* const instance = new RunningChildren();
-  return *instance;
-}
-
-std::error_code wait_for(pid_t pid, int& exit_code) {
-  RunningChildren::wait_until_exited(pid);
-  running_children().forget(pid);
+std::error_code wait_for(const RunningChild& child, int& exit_code) {
+  wait_until_exited(child);
+  forget(child);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
+  while (::waitpid(child.pid, &status, 0) < 0) {
     if (errno != EINTR) return runner::last_os_error();
   }
   exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -282,10 +243,11 @@ std::error_code run_process(const ProcessRequest& request, ProcessResult& result
 
   // posix_spawnp reports a failed exec as its own result, so no error pipe
   // is needed; a program name with a slash is taken as a path.
-  pid_t pid = 0;
-  if (auto error = running_children().start(pid, [&](pid_t& started) {
-        return ::posix_spawnp(&started, request.program.c_str(), setup.actions(),
-                              setup.attributes(), argv.data(), envp.data());
+  const auto child = std::make_shared<RunningChild>();
+  if (auto error = start_listed(child, [&]() -> std::error_code {
+        return {::posix_spawnp(&child->pid, request.program.c_str(), setup.actions(),
+                               setup.attributes(), argv.data(), envp.data()),
+                std::system_category()};
       })) {
     return error;
   }
@@ -305,18 +267,9 @@ std::error_code run_process(const ProcessRequest& request, ProcessResult& result
   // broken pipe and ends; it is reaped in any case.
   output.read.reset();
   errors.read.reset();
-  const std::error_code wait_error = wait_for(pid, result.exit_code);
+  const std::error_code wait_error = wait_for(*child, result.exit_code);
   return wait_error ? wait_error : drain_error;
 }
-
-void end_running_children() noexcept {
-  stop_running_children();
-  wait_for_stopped_children();
-}
-
-void stop_running_children() noexcept { running_children().end_all(); }
-
-void wait_for_stopped_children() noexcept { running_children().wait_all(); }
 
 const char* executable_suffix() { return ""; }
 

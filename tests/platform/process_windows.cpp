@@ -1,8 +1,8 @@
+// The process seam on Windows: starting, draining and ending a child; process.cpp lists it.
 #include <windows.h>
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -12,8 +12,29 @@
 #include "tests/platform/handle_windows.hpp"
 #include "tests/platform/process.hpp"
 #include "tests/platform/quoting.hpp"
+#include "tests/platform/running_children.hpp"
 
 namespace golden::platform {
+
+// A started child: the process, and the job object that holds it with every
+// process it starts. Its handles stay open while it is listed, so that it
+// can always be ended through its job.
+struct RunningChild {
+  Handle process;
+  Handle job;
+};
+
+void end_child(const RunningChild& child) noexcept {
+  // The job: the child and what it started. The child too, in case it is
+  // outside the job.
+  (void)::TerminateJobObject(child.job.get(), 1);
+  (void)::TerminateProcess(child.process.get(), 1);
+}
+
+void wait_until_exited(const RunningChild& child) noexcept {
+  (void)::WaitForSingleObject(child.process.get(), INFINITE);
+}
+
 namespace {
 
 using runner::platform::to_wide;
@@ -166,70 +187,6 @@ void read_to_end(HANDLE pipe, std::string& bytes) {
   }
 }
 
-// A started child: the process, and the job object that holds it with every
-// process it starts.
-struct Child {
-  Handle process;
-  Handle job;
-};
-
-// The children being run. A child stays listed until it has exited, and its
-// handles stay open, so it can always be ended through its job.
-class RunningChildren {
- public:
-  // Starts the child under the lock, so that end_all never misses one that
-  // has started; nothing starts once end_all has begun.
-  template <typename Spawn>
-  std::error_code start(Child& child, Spawn spawn) {
-    const std::lock_guard lock(mutex_);
-    if (ended_) return std::make_error_code(std::errc::operation_canceled);
-    children_.reserve(children_.size() + 1);  // so that listing it cannot fail below
-    if (auto error = spawn(child)) return error;
-    children_.push_back({child.process.get(), child.job.get()});
-    return {};
-  }
-
-  void forget(HANDLE process) {
-    const std::lock_guard lock(mutex_);
-    std::erase_if(children_, [process](const Listed& listed) { return listed.process == process; });
-  }
-
-  // Keeps the lock: no child is forgotten and its handles closed, and none
-  // starts, until the process ends.
-  void end_all() noexcept {
-    mutex_.lock();
-    ended_ = true;
-    for (const Listed& listed : children_) {
-      // The job: the child and what it started. The child too, in case it
-      // is outside the job.
-      (void)::TerminateJobObject(listed.job, 1);
-      (void)::TerminateProcess(listed.process, 1);
-    }
-  }
-
-  // After end_all, on its thread, which holds the lock until the children
-  // are gone.
-  void wait_all() noexcept {
-    for (const Listed& listed : children_) (void)::WaitForSingleObject(listed.process, INFINITE);
-    mutex_.unlock();
-  }
-
- private:
-  struct Listed {
-    HANDLE process;
-    HANDLE job;
-  };
-  std::mutex mutex_;
-  std::vector<Listed> children_;
-  bool ended_ = false;
-};
-
-RunningChildren& running_children() {
-  // Never destroyed: an ending process may still need it from any thread.
-  static RunningChildren* const instance = new RunningChildren();
-  return *instance;
-}
-
 // Whether closing the job's last handle ends every process in it. Set while
 // the child runs, so that a suite ended from outside (TerminateProcess, as
 // ctest's time limit or a cancelled job does) takes its running tools and
@@ -247,7 +204,7 @@ std::error_code end_with_last_handle(HANDLE job, bool end) {
 // Starts the child suspended, puts it into a job of its own, then lets it
 // run: nothing it starts can escape the job.
 std::error_code spawn(const std::wstring& application, std::wstring& command_line,
-                      std::wstring& environment, Startup& startup, Child& child) {
+                      std::wstring& environment, Startup& startup, RunningChild& child) {
   Handle job(::CreateJobObjectW(nullptr, nullptr));
   if (!job) return runner::last_os_error();
   if (auto error = end_with_last_handle(job.get(), true)) return error;
@@ -303,10 +260,9 @@ std::error_code run_process(const ProcessRequest& request, ProcessResult& result
     return error;
   }
 
-  Child child;
-  if (auto error = running_children().start(child, [&](Child& started) {
-        return spawn(application, command_line, environment, startup, started);
-      })) {
+  const auto child = std::make_shared<RunningChild>();
+  if (auto error = start_listed(
+          child, [&] { return spawn(application, command_line, environment, startup, *child); })) {
     return error;
   }
 
@@ -329,31 +285,22 @@ std::error_code run_process(const ProcessRequest& request, ProcessResult& result
   }
 
   std::error_code wait_error;
-  if (::WaitForSingleObject(child.process.get(), INFINITE) == WAIT_FAILED) {
+  if (::WaitForSingleObject(child->process.get(), INFINITE) == WAIT_FAILED) {
     wait_error = runner::last_os_error();
   }
   DWORD code = 0;
-  if (!wait_error && !::GetExitCodeProcess(child.process.get(), &code))
+  if (!wait_error && !::GetExitCodeProcess(child->process.get(), &code))
     wait_error = runner::last_os_error();
-  running_children().forget(child.process.get());
+  forget(*child);
   // What the child left running is the tool's affair. Failing to clear the
   // limit only ends those processes with the job's handle below.
-  (void)end_with_last_handle(child.job.get(), false);
+  (void)end_with_last_handle(child->job.get(), false);
   // The whole 32 bits, read as signed: 0xC0000005 is -1073741819.
   std::int32_t exit_code = 0;
   std::memcpy(&exit_code, &code, sizeof exit_code);
   result.exit_code = exit_code;
   return wait_error;
 }
-
-void end_running_children() noexcept {
-  stop_running_children();
-  wait_for_stopped_children();
-}
-
-void stop_running_children() noexcept { running_children().end_all(); }
-
-void wait_for_stopped_children() noexcept { running_children().wait_all(); }
 
 const char* executable_suffix() { return ".exe"; }
 

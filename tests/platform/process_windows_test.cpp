@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "runner/io_error.hpp"
-#include "runner/platform/environment.hpp"
+#include "runner/platform/testing.hpp"
 #include "tests/platform/process.hpp"
 #include "tests/platform/temp_dir.hpp"
 #include "tests/windows/process_gone.hpp"
@@ -97,8 +97,8 @@ TEST(RunProcess, ExitCodesAreSigned32BitValues) {
 }
 
 TEST(RunProcess, AddedVariablesReplaceInheritedOnesInOrder) {
-  runner::platform::set_environment_variable("PROCESS_TEST_KEPT", "kept");
-  runner::platform::set_environment_variable("PROCESS_TEST_REPLACED", "old");
+  runner::platform::testing::set_environment_variable("PROCESS_TEST_KEPT", "kept");
+  runner::platform::testing::set_environment_variable("PROCESS_TEST_REPLACED", "old");
   // Names are compared without regard to case, as Windows does.
   const ProcessResult result = run_ok({PROBE,
                                        {"env", "PROCESS_TEST_"},
@@ -106,8 +106,8 @@ TEST(RunProcess, AddedVariablesReplaceInheritedOnesInOrder) {
                                         {"PROCESS_TEST_ADDED", "a=b c"},
                                         {"PROCESS_TEST_TWICE", "first"},
                                         {"PROCESS_TEST_TWICE", "second"}}});
-  runner::platform::remove_environment_variable("PROCESS_TEST_KEPT");
-  runner::platform::remove_environment_variable("PROCESS_TEST_REPLACED");
+  runner::platform::testing::remove_environment_variable("PROCESS_TEST_KEPT");
+  runner::platform::testing::remove_environment_variable("PROCESS_TEST_REPLACED");
   EXPECT_EQ(result.stdout_bytes,
             "PROCESS_TEST_KEPT=kept\n"
             "process_test_replaced=new\n"

@@ -1,3 +1,4 @@
+// Temporary directories on POSIX systems: only making and removing them with the system's calls.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>

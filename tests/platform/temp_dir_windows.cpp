@@ -1,3 +1,4 @@
+// Temporary directories on Windows: only the system's calls; trees go through tree_removal_windows.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <bcrypt.h>

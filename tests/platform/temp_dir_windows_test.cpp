@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "runner/io_error.hpp"
-#include "runner/platform/environment.hpp"
+#include "runner/platform/testing.hpp"
 #include "tests/platform/paths.hpp"
 #include "tests/platform/temp_dir.hpp"
 #include "tests/platform/tree_removal_windows.hpp"
@@ -31,13 +31,13 @@ class TmpAs {
  public:
   explicit TmpAs(const std::string& value) {
     if (const char* old = std::getenv("TMP")) saved_ = old;
-    runner::platform::set_environment_variable("TMP", value.c_str());
+    runner::platform::testing::set_environment_variable("TMP", value.c_str());
   }
   ~TmpAs() {
     if (saved_) {
-      runner::platform::set_environment_variable("TMP", saved_->c_str());
+      runner::platform::testing::set_environment_variable("TMP", saved_->c_str());
     } else {
-      runner::platform::remove_environment_variable("TMP");
+      runner::platform::testing::remove_environment_variable("TMP");
     }
   }
 

@@ -1,3 +1,5 @@
+// What the public test_case.hpp defines out of line: the failure message of
+// a test body that returned a non-zero status.
 #include <string>
 
 #include "runner/runner.hpp"
