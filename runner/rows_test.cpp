@@ -117,6 +117,7 @@ TEST(Rows, CarryDataInACallableBody) {
   };
   const std::vector<Case> cases = {{"equal", 2, 2}, {"unequal", 2, 3}};
   std::vector<TestEntry> table;
+  table.reserve(cases.size() + 3);
   for (const Case& c : cases) {
     table.push_back(test(c.name, [c]() -> TestResult {
       if (c.left == c.right) return std::nullopt;
