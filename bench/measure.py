@@ -267,6 +267,18 @@ def groups(bench: Bench, quick: bool, runs: int) -> list[tuple[str, str, list[Ro
     result.append((
         "diff", f"7. The same check's line diff, {diff_mib} MiB of output (ratio: peak RSS / no diff)", rows,
     ))
+
+    # What a test's writing to std::cout costs against the runner's own printing,
+    # both captured.
+    result.append((
+        "streams", "8. Standard streams, 10,000 tests each writing a line (ratio: wall / print_out)",
+        [
+            Row("streams-print", "ours -q, runner::print_out", [bench.exe("stream_lines_print"), "-q"],
+                runs=light_runs),
+            Row("streams-cout", "ours -q, std::cout", [bench.exe("stream_lines_cout"), "-q"],
+                runs=light_runs),
+        ],
+    ))
     return result
 
 
@@ -344,6 +356,9 @@ def targets(bench: Bench, quick: bool, capture_bytes: int) -> list[Target]:
         rate = capture_bytes / writing / 1e9 if writing and writing > 0 else None
         found.append(Target(f"{form} writing alone (wall - ours -q) >= 0.5 GB/s", rate,
                             None if rate is None else rate >= 0.5))
+    value = ratio(bench.wall("streams-cout"), bench.wall("streams-print"))
+    found.append(Target("10,000 tests writing a line: std::cout / runner::print_out <= 1.2x", value,
+                        None if value is None else value <= 1.2))
     value = ratio(bench.rss("stdout-check-pretty"), FLOOD_MIB)
     found.append(Target(f"failing standard-output check, pretty: peak RSS / {FLOOD_MIB} MiB output <= 7x", value,
                         None if value is None else value <= 7.0))

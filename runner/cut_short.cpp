@@ -90,6 +90,11 @@ std::vector<std::string> running_test_names() {
   return names;
 }
 
+bool any_test_running() noexcept {
+  const std::lock_guard lock(running_lock());
+  return !running().empty();
+}
+
 void refuse_exit_while_tests_run() {
   static const bool installed = std::atexit(&end_exit_while_running) == 0;
   (void)installed;  // without it, an exit ends the process as it would have

@@ -37,6 +37,9 @@ class RunningTest {
 // The names of the tests running now, sorted.
 std::vector<std::string> running_test_names();
 
+// Whether any test is running now.
+bool any_test_running() noexcept;
+
 // From now on, a normal exit of the process (a call to exit, a return from
 // main) while tests are running ends the process with status 101 instead,
 // after a line on standard error that names them.

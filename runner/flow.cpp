@@ -29,6 +29,7 @@
 #include "runner/report_pretty.hpp"
 #include "runner/report_terse.hpp"
 #include "runner/selection.hpp"
+#include "runner/standard_streams.hpp"
 #include "runner/terminate_hook.hpp"
 #include "runner/test_protocol.hpp"
 
@@ -525,10 +526,18 @@ void run_test_table(std::span<const TestEntry> table, int argc, char** argv) {
   const ProtocolMarks& marks = std::get<ProtocolMarks>(begun);
   std::optional<std::string> junit_document;
   if (protocol.xml_output_file) junit_document.emplace();
-  if (!settings.no_capture) install_terminate_hook();
+  std::optional<StandardStreamsRouting> streams;
+  if (!settings.no_capture) {
+    install_terminate_hook();
+    streams.emplace();
+  }
   const RunVerdict verdict =
       run_flow(settings, entries, junit_document ? &*junit_document : nullptr);
   remove_terminate_hook();
+  // Before the run-end hooks, which write to the streams from the main
+  // thread, and before the process may end: the streams are the suite's
+  // own again.
+  streams.reset();
   // An I/O error leaves the document unfinished: no file is better than half
   // a document.
   const std::optional<ProtocolError> ended = end_protocol_run(

@@ -34,15 +34,15 @@ std::error_code play_every_event(ReportSink& report) {
   if (auto error = report.on_run_start(1, std::nullopt)) return error;
   if (auto error = report.on_test_start(info, RunKind::Test)) return error;
   if (auto error = report.on_timeout(info)) return error;
-  if (auto error = report.on_result(info, RunKind::Test, CaseOutcome::ok(), std::nullopt, "",
-                                    tally))
+  if (auto error =
+          report.on_result(info, RunKind::Test, CaseOutcome::ok(), std::nullopt, "", tally))
     return error;
   return report.on_run_finish(tally).error;
 }
 
-const std::vector<std::string> kEveryEvent = {
-    "discovery_start", "discovered a", "discovery_finish", "run_start 1",
-    "start a",         "timeout a",    "result a",         "run_finish"};
+const std::vector<std::string> kEveryEvent = {"discovery_start", "discovered a", "discovery_finish",
+                                              "run_start 1",     "start a",      "timeout a",
+                                              "result a",        "run_finish"};
 
 TEST(ReportTee, HandsEveryEventToTheFirstReportThenToTheSecond) {
   NotingReport first;
@@ -64,8 +64,8 @@ TEST(ReportTee, AnErrorOfEitherReportEndsTheEvent) {
       TeeOfTwo tee(first, second);
       EXPECT_EQ(play_every_event(tee), std::make_error_code(std::errc::broken_pipe))
           << kEveryEvent[failing] << first_fails;
-      const std::vector<std::string> before(kEveryEvent.begin(),
-                                            kEveryEvent.begin() + static_cast<std::ptrdiff_t>(failing));
+      const std::vector<std::string> before(
+          kEveryEvent.begin(), kEveryEvent.begin() + static_cast<std::ptrdiff_t>(failing));
       std::vector<std::string> through = before;
       through.push_back(kEveryEvent[failing]);
       EXPECT_EQ(first.events, first_fails ? before : through) << kEveryEvent[failing];

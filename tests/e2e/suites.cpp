@@ -45,6 +45,10 @@ ProgramResult run_suite(Suite suite, std::vector<std::string> arguments, const E
       call.path = ROWS_SUITE_PATH;
       call.name = "rows_suite";
       break;
+    case Suite::Streams:
+      call.path = STREAMS_SUITE_PATH;
+      call.name = "streams_suite";
+      break;
   }
   call.arguments = std::move(arguments);
   call.environment = std::move(environment);
