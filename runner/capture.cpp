@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "runner/check_record.hpp"
 #include "runner/large_text.hpp"
 #include "runner/platform/console.hpp"
 #include "runner/runner.hpp"
@@ -110,8 +111,12 @@ void print_out(std::string_view text) { print_to(text, platform::write_stdout); 
 void print_err(std::string_view text) { print_to(text, platform::write_stderr); }
 
 std::thread spawn_thread(std::function<void()> body) {
-  return std::thread([sink = current_capture_shared(), body = std::move(body)] {
+  // The thread belongs to the calling test: it prints into its capture and
+  // records failed checks into its record.
+  return std::thread([sink = current_capture_shared(), record = current_check_record_shared(),
+                      body = std::move(body)] {
     const CaptureScope scope(sink);
+    const CheckRecordScope checks(record);
     body();
   });
 }

@@ -7,6 +7,7 @@
 
 #include "runner/bencher.hpp"
 #include "runner/capture.hpp"
+#include "runner/check_record.hpp"
 #include "runner/cut_short.hpp"
 #include "runner/failure_report.hpp"
 #include "runner/io_error.hpp"
@@ -113,6 +114,8 @@ struct WorkerState {
   // The completion being filled in; handed to the queue when done.
   std::unique_ptr<CompletionQueue::Node> node;
   CaptureBuffer output;
+  // The test's failed expect_* checks; threads it starts record here too.
+  CheckRecord checks;
   BenchFigures figures;
   platform::ThreadStart start;
   // The worker thread's own share, taken over by the thread when it starts.
@@ -161,11 +164,14 @@ SourceLocation registered_location(const TestCaseInfo& info) {
 
 // The report is made of the message itself and handed over whole: a
 // message can be hundreds of MiB, and a copy of it at any step would double
-// the run's memory.
-void report_failure(const SourceLocation& where, std::string message) noexcept {
+// the run's memory. Its trace is of `frames`, or of the reporting thread's
+// stack when none were taken where the failure arose.
+void report_failure(const SourceLocation& where, std::string message,
+                    std::vector<void*> frames = {}) noexcept {
   try {
-    std::vector<void*> frames;
-    if (backtrace_mode() != BacktraceMode::Note) frames = platform::capture_frames();
+    if (frames.empty() && backtrace_mode() != BacktraceMode::Note) {
+      frames = platform::capture_frames();
+    }
     wrap_in_failure_report(message, current_thread_name(), platform::current_os_thread_id(), where,
                            frames);
     write_captured_or_stderr(std::move(message));
@@ -181,9 +187,48 @@ std::string payload_text(const TestCaseInfo& info, std::string_view text) {
   return std::string(text);
 }
 
+// A failure as its report shows it.
+struct RaisedFailure {
+  SourceLocation where;
+  std::string message;
+  std::vector<void*> frames;  // empty: the reporting thread's stack
+};
+
+// A failure of a test whose checks failed before it: reported where the
+// first check failed, so that the position belongs to the report's first
+// message, with the checks' messages in front of its own.
+RaisedFailure after_checks(std::optional<RecordedChecks> checks, const SourceLocation& where,
+                           std::string message) {
+  if (!checks) return {where, std::move(message), {}};
+  checks->messages += "\n\n";
+  // In front of the message in place: its storage may be a large report's.
+  message.insert(0, checks->messages);
+  return {checks->first, std::move(message), std::move(checks->frames)};
+}
+
+// A test function that returned: it passed unless checks failed while it
+// ran or it gave back a failure message. Failed checks are reported, the
+// message given back after theirs; a message given back alone is not.
+TestEnding returned(const TestCaseInfo& info, std::optional<RecordedChecks> checks,
+                    TestResult result) {
+  using Kind = TestEnding::Kind;
+  if (!checks) {
+    if (result) return {Kind::FailedWithText, std::move(*result)};
+    return {};
+  }
+  std::string message = std::move(checks->messages);
+  if (result) {
+    message += "\n\n";
+    message += *result;
+  }
+  TestEnding ending{Kind::FailedWithText, payload_text(info, message)};
+  report_failure(checks->first, std::move(message), std::move(checks->frames));
+  return ending;
+}
+
 // Calls the test function and catches whatever it throws: a test's failure
-// must never end the run. Failures that were thrown get a failure report; a
-// failure message that the test returned does not.
+// must never end the run. Failures that were thrown, and checks that failed,
+// get a failure report; a failure message that the test returned does not.
 TestEnding call_test(WorkerState& worker, const TestCaseInfo& info, CallClock& clock) {
   using Kind = TestEnding::Kind;
   try {
@@ -191,30 +236,36 @@ TestEnding call_test(WorkerState& worker, const TestCaseInfo& info, CallClock& c
       TestResult result =
           worker.test_fn != nullptr ? worker.test_fn() : worker.test_callable->call();
       clock.stop();
-      if (result) return {Kind::FailedWithText, std::move(*result)};
-      return {};
+      return returned(info, worker.checks.close(), std::move(result));
     }
     Bencher bencher(worker.measure_bench ? Bencher::Mode::Measure : Bencher::Mode::Once);
     worker.bench_fn(bencher);
     clock.stop();
     if (worker.measure_bench) worker.figures = bench_figures(bencher);
-    return {};
+    return returned(info, worker.checks.close(), std::nullopt);
   } catch (TestFailure& failure) {
     clock.stop();
-    TestEnding ending{Kind::FailedWithText, payload_text(info, failure.message())};
-    report_failure(failure.where(), failure.take_message());
+    RaisedFailure raised =
+        after_checks(worker.checks.close(), failure.where(), failure.take_message());
+    TestEnding ending{Kind::FailedWithText, payload_text(info, raised.message)};
+    report_failure(raised.where, std::move(raised.message), std::move(raised.frames));
     return ending;
   } catch (const std::exception& error) {
     clock.stop();
-    report_failure(registered_location(info), error.what());
-    return {Kind::FailedWithText, payload_text(info, error.what())};
+    RaisedFailure raised =
+        after_checks(worker.checks.close(), registered_location(info), error.what());
+    TestEnding ending{Kind::FailedWithText, payload_text(info, raised.message)};
+    report_failure(raised.where, std::move(raised.message), std::move(raised.frames));
+    return ending;
   } catch (...) {
     // The unwinding of a thread that is ending (the test ended its own
     // thread) must go on; CompletionGuard hands the completion over.
     platform::rethrow_if_thread_exit();
     clock.stop();
     std::string type = platform::current_exception_type_name();
-    report_failure(registered_location(info), "thrown value of type `" + type + "`");
+    RaisedFailure raised = after_checks(worker.checks.close(), registered_location(info),
+                                        "thrown value of type `" + type + "`");
+    report_failure(raised.where, std::move(raised.message), std::move(raised.frames));
     return {Kind::FailedWithOtherValue, std::move(type)};
   }
 }
@@ -252,6 +303,7 @@ void run_test(const std::shared_ptr<WorkerState>& state) {
     // threads the test starts keep both alive.
     const CaptureScope scope(worker.capture ? std::shared_ptr<CaptureBuffer>(state, &worker.output)
                                             : nullptr);
+    const CheckRecordScope checks(std::shared_ptr<CheckRecord>(state, &worker.checks));
     CallClock clock(worker.time_settings.has_value() && !worker.measure_bench);
     ending = call_test(worker, *worker.info, clock);
     finished.exec_time = clock.elapsed();

@@ -456,6 +456,163 @@ TEST(CompletionQueue, DeliversInArrivalOrderFromManyThreads) {
   for (std::thread& producer : producers) producer.join();
 }
 
+// ---- Checks that go on ----
+
+const SourceLocation kFirstCheck{"tests/checks.cpp", 10, 3};
+const SourceLocation kSecondCheck{"tests/checks.cpp", 11, 3};
+
+std::string report_at(const std::string& name, const SourceLocation& where,
+                      const std::string& message) {
+  return "\nthread '" + name + "' (" + std::to_string(seen_tid) + ") panicked at " +
+         with_native_separators(where.file) + ":" + std::to_string(where.line) + ":" +
+         std::to_string(where.column) + ":\n" + message + "\n";
+}
+
+const std::string kFirstMessage = "assertion `left == right` failed\n  left: 1\n right: 2";
+const std::string kSecondMessage = "assertion failed: second";
+
+TestResult two_checks_fail() {
+  seen_tid = os_tid();
+  expect_eq(1, 2, kFirstCheck);
+  print_out("went on\n");
+  expect_true(false, "second", kSecondCheck);
+  expect_eq(3, 3);
+  return std::nullopt;
+}
+
+TestResult checks_then_fail() {
+  seen_tid = os_tid();
+  expect_eq(1, 2, kFirstCheck);
+  fail("and then it broke", kSecondCheck);
+}
+
+TestResult checks_then_throw() {
+  seen_tid = os_tid();
+  expect_eq(1, 2, kFirstCheck);
+  throw std::runtime_error("runtime trouble");
+}
+
+TestResult checks_then_throw_int() {
+  seen_tid = os_tid();
+  expect_eq(1, 2, kFirstCheck);
+  throw 42;
+}
+
+TestResult checks_then_return_message() {
+  seen_tid = os_tid();
+  expect_eq(1, 2, kFirstCheck);
+  return "returned trouble";
+}
+
+TestResult checks_on_threads() {
+  seen_tid = os_tid();
+  expect_eq(1, 2, kFirstCheck);
+  std::thread child = spawn_thread([] {
+    expect_true(false, "second", kSecondCheck);
+    std::thread grandchild = spawn_thread([] { expect_lt(2, 1); });
+    grandchild.join();
+  });
+  child.join();
+  return std::nullopt;
+}
+
+TestResult checks_hold() {
+  expect_eq(1, 1);
+  expect_true(true, "holds");
+  std::thread child = spawn_thread([] { expect_ne(1, 2); });
+  child.join();
+  return std::nullopt;
+}
+
+TEST(RunCase, FailedChecksFailTheTestOnceWhenItReturns) {
+  const Ran ran = run_one(test_entry_of("two_checks", two_checks_fail));
+  EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed);
+  EXPECT_EQ(
+      without_note(ran.finished.output),
+      "went on\n" + report_at("two_checks", kFirstCheck, kFirstMessage + "\n\n" + kSecondMessage));
+}
+
+TEST(RunCase, AFailureAfterFailedChecksIsReportedWithThem) {
+  struct Row {
+    const char* name;
+    TestFn fn;
+    std::string last;  // the failure's own message, after the checks'
+  };
+  const std::vector<Row> rows = {
+      {"then_fail", checks_then_fail, "and then it broke"},
+      {"then_throw", checks_then_throw, "runtime trouble"},
+      {"then_throw_int", checks_then_throw_int, "thrown value of type `int`"},
+      {"then_return_message", checks_then_return_message, "returned trouble"},
+  };
+  for (const Row& row : rows) {
+    const Ran ran = run_one(test_entry_of(row.name, row.fn));
+    EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed) << row.name;
+    // At the first check, whatever the position of the failure itself.
+    EXPECT_EQ(without_note(ran.finished.output),
+              report_at(row.name, kFirstCheck, kFirstMessage + "\n\n" + row.last))
+        << row.name;
+  }
+}
+
+TEST(RunCase, ThreadsStartedByTheTestRecordIntoItsChecks) {
+  const Ran ran = run_one(test_entry_of("threads_check", checks_on_threads));
+  EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed);
+  EXPECT_EQ(without_note(ran.finished.output),
+            report_at("threads_check", kFirstCheck,
+                      kFirstMessage + "\n\n" + kSecondMessage +
+                          "\n\nassertion `left < right` failed\n  left: 2\n right: 1"));
+}
+
+TEST(RunCase, ChecksThatHoldChangeNothing) {
+  const Ran ran = run_one(test_entry_of("checks_hold", checks_hold));
+  EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Ok);
+  EXPECT_EQ(ran.finished.output, "");
+}
+
+TEST(RunCase, FailedChecksAreAFailureForShouldPanic) {
+  TestEntry any = test_entry_of("checks_any", two_checks_fail);
+  any.info.should_panic = {ShouldPanicKind::Yes, {}};
+  EXPECT_EQ(run_one(any).finished.outcome.kind, OutcomeKind::Ok);
+  // The expected text may stand in any of the messages.
+  TestEntry text = test_entry_of("checks_text", checks_then_fail);
+  text.info.should_panic = {ShouldPanicKind::YesWithText, "then it broke"};
+  EXPECT_EQ(run_one(text).finished.outcome.kind, OutcomeKind::Ok);
+  text.info.should_panic = {ShouldPanicKind::YesWithText, "left: 1"};
+  EXPECT_EQ(run_one(text).finished.outcome.kind, OutcomeKind::Ok);
+}
+
+TEST(RunCase, FailedChecksWithoutCaptureAreReportedOnStandardError) {
+  RunSettings settings;
+  settings.no_capture = true;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const Ran ran = run_one(test_entry_of("checks_uncaptured", two_checks_fail), settings);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed);
+  EXPECT_EQ(ran.finished.output, "");
+  EXPECT_EQ(out, "went on\n");
+  EXPECT_EQ(without_note(err),
+            report_at("checks_uncaptured", kFirstCheck, kFirstMessage + "\n\n" + kSecondMessage));
+}
+
+void bench_with_failed_check(Bencher& bencher) {
+  bencher.iter([] { return 1; });
+  expect_eq(1, 2, kFirstCheck);
+}
+
+TEST(RunCase, ABenchmarkWithFailedChecksFails) {
+  TestEntry entry;
+  entry.info.name = "bench_checked";
+  entry.kind = EntryKind::Bench;
+  entry.bench_fn = bench_with_failed_check;
+  for (const bool measured : {false, true}) {
+    RunSettings settings;
+    settings.bench_mode = measured;
+    EXPECT_EQ(run_one(entry, settings).finished.outcome.kind, OutcomeKind::Failed) << measured;
+  }
+}
+
 // ---- Benchmarks ----
 
 std::atomic<int> routine_runs{0};

@@ -58,6 +58,26 @@ std::string shortest_decimal(double value) {
   return std::string(buffer, end);
 }
 
+namespace {
+
+template <class Floating>
+std::string shortest_of(Floating value) {
+  // The longest shortest form of a long double, with a sign, a point and an
+  // exponent, is under 64 characters.
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (error != std::errc{}) return "?";  // unreachable: the buffer always suffices
+  return std::string(buffer, end);
+}
+
+}  // namespace
+
+std::string shortest_text(float value) { return shortest_of(value); }
+
+std::string shortest_text(double value) { return shortest_of(value); }
+
+std::string shortest_text(long double value) { return shortest_of(value); }
+
 std::string with_thousands(double value) {
   std::string text;
   bool started = false;

@@ -40,6 +40,13 @@ std::string fixed_seconds(std::chrono::nanoseconds duration, int decimals);
 // "2", "1.5", "0.000123".
 std::string shortest_decimal(double value);
 
+// The shortest text that reads back as the same value of its own type, in
+// positional notation or with an exponent, whichever is shorter: "0.1",
+// "2", "1e+300", "-0", "inf", "nan". What assertion messages show.
+std::string shortest_text(float value);
+std::string shortest_text(double value);
+std::string shortest_text(long double value);
+
 // A non-negative number with thousands separators and two decimals:
 // 1234567.891 gives "1,234,567.89", 5.5 gives "5.50".
 std::string with_thousands(double value);

@@ -1,41 +1,39 @@
 #include "tests/test_support.hpp"
 
-#include <stdlib.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <regex>
+#include <stdexcept>
+#include <system_error>
 
 #include "runner/runner.hpp"
+#include "tests/platform/paths.hpp"
+#include "tests/platform/process.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 namespace test_support {
 namespace fs = std::filesystem;
 
-ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-  if (const char* old = std::getenv(name_.c_str())) saved_ = old;
-  if (value) {
-    ::setenv(name_.c_str(), value->c_str(), 1);
-  } else {
-    ::unsetenv(name_.c_str());
-  }
+namespace {
+
+constexpr const char* kSystemMessage = "<system message>";
+
+}  // namespace
+
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)), saved_(variable_value(name_)) {
+  set_variable(name_, value);
 }
 
-ScopedEnv::~ScopedEnv() {
-  if (saved_) {
-    ::setenv(name_.c_str(), saved_->c_str(), 1);
-  } else {
-    ::unsetenv(name_.c_str());
-  }
-}
+ScopedEnv::~ScopedEnv() { set_variable(name_, saved_); }
 
 TempTree::TempTree() {
   std::string made;
   const std::error_code error = golden::platform::make_temp_dir("vesk-test-", made);
   if (error) throw std::system_error(error, "cannot make a temporary directory");
-  path_ = made;
+  path_ = golden::platform::utf8_path(made);
 }
 
 TempTree::~TempTree() {
@@ -48,16 +46,16 @@ TempTree::~TempTree() {
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
   }
-  golden::platform::remove_tree(path_.native());
+  golden::platform::remove_tree(text_of(path_));
 }
 
-FreshTmpdir::FreshTmpdir() : tree_(), env_("TMPDIR", tree_.path().native()) {}
+FreshTmpdir::FreshTmpdir() : tree_(), env_(temp_dir_variable(), text_of(tree_.path())) {}
 
 std::string FreshTmpdir::leftovers() const {
   std::string names;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(path(), error)) {
-    names += entry.path().filename().string() + " ";
+    names += text_of(entry.path().filename()) + " ";
   }
   if (error) names += "(cannot list: " + error.message() + ")";
   return names;
@@ -67,29 +65,59 @@ void write_file(const fs::path& file, std::string_view bytes) {
   fs::create_directories(file.parent_path());
   std::ofstream stream(file, std::ios::binary | std::ios::trunc);
   stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!stream.flush()) throw std::runtime_error("cannot write " + file.string());
+  if (!stream.flush()) throw std::runtime_error("cannot write " + text_of(file));
 }
 
 std::string read_file(const fs::path& file) {
   std::ifstream stream(file, std::ios::binary);
-  if (!stream) throw std::runtime_error("cannot read " + file.string());
+  if (!stream) throw std::runtime_error("cannot read " + text_of(file));
   return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
-void write_script(const fs::path& file, std::string_view body) {
-  write_file(file, "#!/bin/sh\n" + std::string(body) + "\n");
-  fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+std::string text_of(const fs::path& path) { return golden::platform::utf8_text(path); }
+
+std::string debug_form(const OsError& error) {
+  const bool windows = windows_forms();
+  return "Os { code: " + std::to_string(windows ? error.windows_code : error.posix_code) +
+         ", kind: " + (windows ? error.windows_kind : error.posix_kind) + ", message: \"" +
+         (windows ? kSystemMessage : error.posix_message) + "\" }";
 }
 
-fs::path find_on_path(std::string_view program) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path != nullptr ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    fs::path candidate = fs::path(dir.empty() ? "." : dir) / program;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+std::string display_form(const OsError& error) {
+  const bool windows = windows_forms();
+  return (windows ? kSystemMessage : error.posix_message) + std::string(" (os error ") +
+         std::to_string(windows ? error.windows_code : error.posix_code) + ")";
+}
+
+std::string masked(std::string text) {
+  if (!windows_forms()) return text;
+  static const std::regex debug(R"re((Os \{ code: -?\d+, kind: \w+, message: ")[^\n]*?(" \}))re");
+  text = std::regex_replace(text, debug, std::string("$1") + kSystemMessage + "$2");
+  // "...: <message> (os error N)": the message runs from the last ": "
+  // before its code.
+  constexpr std::string_view kCode = " (os error ";
+  for (std::size_t at = text.find(kCode); at != std::string::npos; at = text.find(kCode, at + 1)) {
+    const std::size_t line_start = text.rfind('\n', at) + 1;  // npos + 1 is 0
+    const std::size_t colon = text.rfind(": ", at);
+    if (colon == std::string::npos || colon < line_start) continue;
+    text.replace(colon + 2, at - colon - 2, kSystemMessage);
+    at = colon + 2 + std::string_view(kSystemMessage).size();
   }
-  return {};
+  return text;
+}
+
+constinit const OsError kNoSuchFile = {2, "NotFound", "No such file or directory", 2, "NotFound"};
+constinit const OsError kNoSuchDirectory = {2, "NotFound", "No such file or directory", 3,
+                                            "NotFound"};
+
+std::string with_system_separators(std::string_view path) {
+  std::string text(path);
+  if (windows_forms()) std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+fs::path program_path(const fs::path& directory, std::string_view name) {
+  return directory / (std::string(name) + golden::platform::executable_suffix());
 }
 
 std::optional<Stop> stop_of(const std::function<void()>& body) {

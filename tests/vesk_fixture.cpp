@@ -352,13 +352,11 @@ void check_exit_code(const CommandResult& result, std::string_view case_name,
     return;
   }
   const std::int32_t expected = expected_exit_code(case_name, where);
-  if (result.exit_code != expected) {
-    if (diff_mode()) runner::print_out(exit_code_diff(case_name, expected, result.exit_code));
-    runner::fail("assertion `left == right` failed: exit code mismatch for " +
-                     std::string(case_name) + "\n  left: " + std::to_string(result.exit_code) +
-                     "\n right: " + std::to_string(expected),
-                 where);
+  if (result.exit_code != expected && diff_mode()) {
+    runner::print_out(exit_code_diff(case_name, expected, result.exit_code));
   }
+  runner::assert_eq(result.exit_code, expected, "exit code mismatch for " + std::string(case_name),
+                    where);
 }
 
 void check_stdout(const CommandResult& result, std::string_view case_name, SourceLocation where) {

@@ -1,43 +1,54 @@
+// The fixture's pieces, on every system; what needs POSIX is in
+// vesk_fixture_posix_test.cpp. Fake tools are the fake tool program
+// (tests/fake_tool), with a behaviour written by each test.
 #include "tests/vesk_fixture.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "runner/io_error.hpp"
+#include "runner/platform/testing.hpp"
 #include "tests/check_modes.hpp"
+#include "tests/fake_tool/install.hpp"
+#include "tests/platform/process.hpp"
 #include "tests/test_support.hpp"
-
-extern char** environ;
+#include "tests/text_diff.hpp"
 
 namespace golden {
 namespace {
 
 namespace fs = std::filesystem;
+using fake_tool::Behaviour;
+using fake_tool::Steps;
+using test_support::debug_form;
+using test_support::display_form;
 using test_support::FreshTmpdir;
+using test_support::masked;
+using test_support::OsError;
 using test_support::read_file;
 using test_support::ScopedEnv;
 using test_support::stop_of;
 using test_support::TempTree;
+using test_support::text_of;
 using test_support::write_file;
-using test_support::write_script;
 
 // The tests check against the project's own golden files: the checks'
 // modes stay off whatever the caller's environment says, so that no test
 // re-records one.
 const bool modes_off = [] {
-  ::unsetenv("GOLDEN_VESK_BLESS");
-  ::unsetenv("GOLDEN_VESK_DIFF");
+  runner::platform::testing::remove_environment_variable("GOLDEN_VESK_BLESS");
+  runner::platform::testing::remove_environment_variable("GOLDEN_VESK_DIFF");
   return true;
 }();
 
 const std::string kReplacement = "\xEF\xBF\xBD";
-const std::string kNotFound =
-    R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })";
+
+// The default tool's path in its forward-slash form.
+const std::string kToolText =
+    forward_slash(project_dir()) + "/target/debug/vesk" + golden::platform::executable_suffix();
 
 std::string parse_failure(std::string_view reason) {
   return "a step that had to succeed returned an error: exit code not parsed: " +
@@ -118,33 +129,21 @@ TEST(ExpectedExitCode, BadFilesFailToRead) {
   const fs::path garbled = dir.path() / "garbled.exitcode";
   fs::create_directory(directory);
   write_file(garbled, "0\xFF\n");
+  const OsError is_a_directory = {21, "IsADirectory", "Is a directory", 5, "PermissionDenied"};
   const struct {
     fs::path file;
     std::string message;
   } cases[] = {
-      {missing, "Failed to read " + missing.string() + ": No such file or directory (os error 2)"},
-      {directory, "Failed to read " + directory.string() + ": Is a directory (os error 21)"},
-      {garbled, "Failed to read " + garbled.string() + ": stream did not contain valid UTF-8"},
+      {missing,
+       "Failed to read " + text_of(missing) + ": " + display_form(test_support::kNoSuchFile)},
+      {directory, "Failed to read " + text_of(directory) + ": " + display_form(is_a_directory)},
+      {garbled, "Failed to read " + text_of(garbled) + ": stream did not contain valid UTF-8"},
   };
   for (const auto& c : cases) {
     const auto stop = stop_of([&] { read_exit_code_file(c.file); });
     ASSERT_TRUE(stop) << c.file;
-    EXPECT_EQ(stop->message, c.message);
+    EXPECT_EQ(masked(stop->message), c.message);
   }
-}
-
-TEST(ExpectedExitCode, UnreadableFileFailsToRead) {
-  TempTree dir;
-  const fs::path file = dir.path() / "locked.exitcode";
-  write_file(file, "0");
-  fs::permissions(file, fs::perms::none);
-  if (std::FILE* probe = std::fopen(file.c_str(), "rb")) {
-    std::fclose(probe);
-    GTEST_SKIP() << "running with privileges that read any file";
-  }
-  const auto stop = stop_of([&] { read_exit_code_file(file); });
-  ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->message, "Failed to read " + file.string() + ": Permission denied (os error 13)");
 }
 
 TEST(ExpectedExitCode, ReadsTheProjectsGoldenFiles) {
@@ -153,9 +152,9 @@ TEST(ExpectedExitCode, ReadsTheProjectsGoldenFiles) {
   EXPECT_EQ(expected_exit_code("unknown_cmd"), 2);
   const auto stop = stop_of([] { expected_exit_code("no_such_case"); });
   ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->message, "Failed to read " + project_dir().string() +
-                               "/tests/golden/vesk/no_such_case.exitcode: No such file or "
-                               "directory (os error 2)");
+  EXPECT_EQ(masked(stop->message), "Failed to read " +
+                                       text_of(golden_dir() / "no_such_case.exitcode") + ": " +
+                                       display_form(test_support::kNoSuchFile));
 }
 
 TEST(ExpectedStdout, ReadsBytesUnchangedOrFails) {
@@ -166,18 +165,19 @@ TEST(ExpectedStdout, ReadsBytesUnchangedOrFails) {
   EXPECT_EQ(read_golden_file(dir.path() / "raw.stdout"), bytes);
   const auto stop = stop_of([] { expected_stdout("setup"); });
   ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->message, "Failed to read " + golden_dir().string() +
-                               "/setup.stdout: No such file or directory (os error 2)");
+  EXPECT_EQ(masked(stop->message), "Failed to read " + text_of(golden_dir() / "setup.stdout") +
+                                       ": " + display_form(test_support::kNoSuchFile));
 }
 
 // --- paths and texts ------------------------------------------------------
 
 TEST(Paths, DefaultToolPathAndForwardSlashForm) {
-  EXPECT_EQ(default_tool_path(), project_dir() / "target" / "debug" / "vesk");
+  EXPECT_EQ(default_tool_path(),
+            test_support::program_path(project_dir() / "target" / "debug", "vesk"));
   EXPECT_TRUE(project_dir().is_absolute());
+  EXPECT_EQ(forward_slash(default_tool_path()), kToolText);
   EXPECT_EQ(forward_slash("C:\\Users\\x\\vesk.exe"), "C:/Users/x/vesk.exe");
   EXPECT_EQ(forward_slash("/already/forward"), "/already/forward");
-  EXPECT_EQ(forward_slash("/odd\xFF/name"), "/odd" + kReplacement + "/name");
 }
 
 TEST(SettingsText, ExactForOrdinaryPathsEscapedOtherwise) {
@@ -215,16 +215,15 @@ TEST(IsolatedHome, HoldsOnlyTheSettingsAndGoesAway) {
     EXPECT_EQ(where.parent_path(), tmp.path());
     std::vector<std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(where)) {
-      entries.push_back(fs::relative(entry.path(), where).string());
+      entries.push_back(fs::relative(entry.path(), where).generic_string());
     }
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{".claude", ".claude/settings.json"}));
-    const std::string tool = project_dir().string() + "/target/debug/vesk";
-    EXPECT_EQ(read_file(where / ".claude/settings.json"),
-              R"({"env":{"VESK":")" + tool + R"(","LIVE":")" + tool + R"( live"},"hooks":{}})");
+    EXPECT_EQ(
+        read_file(where / ".claude" / "settings.json"),
+        R"({"env":{"VESK":")" + kToolText + R"(","LIVE":")" + kToolText + R"( live"},"hooks":{}})");
     // What the tool leaves goes too.
-    write_file(where / ".kiv/veskery/x/deep/inbox", "message");
-    fs::create_directory_symlink(tmp.path(), where / ".kiv/link");
+    write_file(where / ".kiv" / "veskery" / "x" / "deep" / "inbox", "message");
   }
   EXPECT_FALSE(fs::exists(where));
   EXPECT_EQ(tmp.leftovers(), "");
@@ -242,7 +241,7 @@ TEST(IsolatedHome, MovedHomeIsRemovedOnce) {
   {
     IsolatedHome home = isolated_home();
     IsolatedHome moved = std::move(home);
-    EXPECT_TRUE(fs::exists(moved.path() / ".claude/settings.json"));
+    EXPECT_TRUE(fs::exists(moved.path() / ".claude" / "settings.json"));
   }
   EXPECT_EQ(tmp.leftovers(), "");
 }
@@ -250,19 +249,19 @@ TEST(IsolatedHome, MovedHomeIsRemovedOnce) {
 TEST(IsolatedHome, UnusableTemporaryDirectoryStops) {
   TempTree dir;
   write_file(dir.path() / "plain-file", "");
+  const OsError not_a_directory = {20, "NotADirectory", "Not a directory", 3, "NotFound"};
   const struct {
     fs::path tmpdir;
     std::string detail;
   } cases[] = {
-      {dir.path() / "missing", kNotFound},
-      {dir.path() / "plain-file",
-       R"(Os { code: 20, kind: NotADirectory, message: "Not a directory" })"},
+      {dir.path() / "missing", debug_form(test_support::kNoSuchDirectory)},
+      {dir.path() / "plain-file", debug_form(not_a_directory)},
   };
   for (const auto& c : cases) {
-    ScopedEnv env("TMPDIR", c.tmpdir.string());
+    ScopedEnv env(test_support::temp_dir_variable(), text_of(c.tmpdir));
     const auto stop = stop_of([] { isolated_home(); });
     ASSERT_TRUE(stop);
-    EXPECT_EQ(stop->message, "a step that had to succeed returned an error: " + c.detail);
+    EXPECT_EQ(masked(stop->message), "a step that had to succeed returned an error: " + c.detail);
   }
 }
 
@@ -290,21 +289,20 @@ TEST(ToolCommand, RunsTheDefaultToolWithTheFixtureVariables) {
   ScopedEnv unset("VESK_BINARY", std::nullopt);
   const IsolatedHome home = isolated_home();
   const Command command = tool_command(home);
-  const std::string tool = project_dir().string() + "/target/debug/vesk";
-  EXPECT_EQ(command.request().program, tool);
+  EXPECT_EQ(command.request().program, text_of(default_tool_path()));
   EXPECT_TRUE(command.request().args.empty());
   EXPECT_EQ(variable_names(command), kFixtureVariables);
-  EXPECT_EQ(value_of(command, "HOME"), home.path().string());
-  EXPECT_EQ(value_of(command, "USERPROFILE"), home.path().string());
-  EXPECT_EQ(value_of(command, "KIV_HOME"), home.path().string() + "/.kiv");
-  EXPECT_EQ(value_of(command, "VESK"), tool);
-  EXPECT_EQ(value_of(command, "LIVE"), tool + " live");
+  EXPECT_EQ(value_of(command, "HOME"), text_of(home.path()));
+  EXPECT_EQ(value_of(command, "USERPROFILE"), text_of(home.path()));
+  EXPECT_EQ(value_of(command, "KIV_HOME"), text_of(home.path() / ".kiv"));
+  EXPECT_EQ(value_of(command, "VESK"), kToolText);
+  EXPECT_EQ(value_of(command, "LIVE"), kToolText + " live");
 }
 
 TEST(ToolCommand, ReadsVeskBinaryAnewEachTime) {
   FreshTmpdir tmp;
   const IsolatedHome home = isolated_home();
-  const std::string fallback = default_tool_path().string();
+  const std::string fallback = text_of(default_tool_path());
   const struct {
     std::optional<std::string> value;
     std::string program;
@@ -324,29 +322,29 @@ TEST(ToolCommand, ReadsVeskBinaryAnewEachTime) {
 
 TEST(ToolCommand, ChildSeesExactlyTheInheritedEnvironmentWithTheFixtureVariables) {
   FreshTmpdir tmp;
-  const fs::path env_program = test_support::find_on_path("env");
-  ASSERT_FALSE(env_program.empty());
-  ScopedEnv tool("VESK_BINARY", env_program.string());
+  TempTree tools;
+  const fs::path program = test_support::program_path(tools.path(), "env");
+  fake_tool::install(program, Behaviour().always(Steps().environment("")));
+  ScopedEnv tool("VESK_BINARY", text_of(program));
   // Inherited values of the same names are replaced, not duplicated.
   ScopedEnv stale_home("KIV_HOME", "/stale/kiv");
   ScopedEnv stale_live("LIVE", "stale");
   const IsolatedHome home = isolated_home();
-  const CommandResult result = run(tool_command(home).arg("-0"), "cannot run env");
+  const CommandResult result = run(tool_command(home), "cannot run the fake tool");
   ASSERT_EQ(result.exit_code, 0) << result.stderr_bytes;
 
   std::vector<std::string> expected;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    const std::string name = text.substr(0, text.find('='));
+  for (const std::string& entry : test_support::environment_entries()) {
+    const std::string name = entry.substr(0, entry.find('='));
     if (std::find(kFixtureVariables.begin(), kFixtureVariables.end(), name) ==
         kFixtureVariables.end()) {
-      expected.push_back(text);
+      expected.push_back(entry);
     }
   }
-  const std::string tool_text = env_program.string();
-  expected.push_back("HOME=" + home.path().string());
-  expected.push_back("USERPROFILE=" + home.path().string());
-  expected.push_back("KIV_HOME=" + home.path().string() + "/.kiv");
+  const std::string tool_text = forward_slash(program);
+  expected.push_back("HOME=" + text_of(home.path()));
+  expected.push_back("USERPROFILE=" + text_of(home.path()));
+  expected.push_back("KIV_HOME=" + text_of(home.path() / ".kiv"));
   expected.push_back("VESK=" + tool_text);
   expected.push_back("LIVE=" + tool_text + " live");
 
@@ -356,6 +354,23 @@ TEST(ToolCommand, ChildSeesExactlyTheInheritedEnvironmentWithTheFixtureVariables
     seen.push_back(result.stdout_bytes.substr(start, end - start));
     start = end + 1;
   }
+  // In their order, but for those the system itself sets in each process;
+  // and every one of them, once.
+  const auto in_order = [](std::vector<std::string> entries) {
+    std::erase_if(entries, [](const std::string& entry) {
+      return test_support::set_by_the_system(entry.substr(0, entry.find('=')));
+    });
+    return entries;
+  };
+  const auto lines = [](const std::vector<std::string>& entries) {
+    std::string text;
+    for (const std::string& entry : entries) text += entry + "\n";
+    return text;
+  };
+  EXPECT_EQ(in_order(seen), in_order(expected)) << text_diff::unified_diff(
+      lines(in_order(expected)), lines(in_order(seen)), "expected", "seen");
+  std::sort(seen.begin(), seen.end());
+  std::sort(expected.begin(), expected.end());
   EXPECT_EQ(seen, expected);
 }
 
@@ -364,53 +379,53 @@ TEST(PipelineCommand, RunsBashWithTheDefaultToolWhateverVeskBinarySays) {
   ScopedEnv tool("VESK_BINARY", "/elsewhere/vesk");
   const IsolatedHome home = isolated_home();
   const Command command = pipeline_command(home, "hello world", "recvr", "senderid");
-  const std::string tool_text = forward_slash(default_tool_path());
   EXPECT_EQ(command.request().program, "bash");
   EXPECT_EQ(command.request().args,
-            (std::vector<std::string>{"-c", "echo 'hello world' | " + shell_word(tool_text) +
+            (std::vector<std::string>{"-c", "echo 'hello world' | " + shell_word(kToolText) +
                                                 " deliver recvr senderid"}));
   EXPECT_EQ(variable_names(command), kFixtureVariables);
-  EXPECT_EQ(value_of(command, "KIV_HOME"), home.path().string() + "/.kiv");
-  EXPECT_EQ(value_of(command, "VESK"), tool_text);
-  EXPECT_EQ(value_of(command, "LIVE"), tool_text + " live");
+  EXPECT_EQ(value_of(command, "KIV_HOME"), text_of(home.path() / ".kiv"));
+  EXPECT_EQ(value_of(command, "VESK"), kToolText);
+  EXPECT_EQ(value_of(command, "LIVE"), kToolText + " live");
 }
 
 // --- running --------------------------------------------------------------
 
 class RunTest : public ::testing::Test {
  protected:
-  // A fake tool at a path of its own, run through VESK_BINARY.
-  CommandResult run_fake(std::string_view body, std::initializer_list<std::string_view> args = {}) {
-    write_script(tools_.path() / "fake", body);
-    ScopedEnv tool("VESK_BINARY", (tools_.path() / "fake").string());
+  // The fake tool with this behaviour at a path of its own, run through
+  // VESK_BINARY.
+  CommandResult run_fake(const Behaviour& behaviour,
+                         std::initializer_list<std::string_view> args = {}) {
+    const fs::path program = test_support::program_path(tools_.path(), "fake");
+    fake_tool::install(program, behaviour);
+    ScopedEnv tool("VESK_BINARY", text_of(program));
     const IsolatedHome home = isolated_home();
     return run(tool_command(home).args(args), "fake failed");
   }
 
-  TempTree tools_;  // made before TMPDIR moves
+  TempTree tools_;  // made before the temporary directory moves
   FreshTmpdir tmp_;
 };
 
 TEST_F(RunTest, PassesArgumentsAndGivesAnEmptyStandardInput) {
-  const CommandResult result =
-      run_fake(R"(printf '%s|' "$@"; printf 'in:'; cat; printf 'err' >&2; exit 7)",
-               {"a b", "", "'q'", "--all"});
+  const CommandResult result = run_fake(
+      Behaviour().always(Steps().args("", "|").out("in:").stdin_bytes().err("err").exit(7)),
+      {"a b", "", "'q'", "--all"});
   EXPECT_EQ(result.exit_code, 7);
   EXPECT_EQ(result.stdout_bytes, "a b||'q'|--all|in:");
   EXPECT_EQ(result.stderr_bytes, "err");
 }
 
-TEST_F(RunTest, ChildKilledBySignalGivesMinusOne) {
-  const CommandResult result = run_fake("kill -KILL $$");
-  EXPECT_EQ(result.exit_code, -1);
+TEST_F(RunTest, ChildThatCrashesGivesTheSystemsCode) {
+  const CommandResult result = run_fake(Behaviour().always(Steps().crash()));
+  EXPECT_EQ(result.exit_code, test_support::crash_exit_code());
 }
 
 TEST_F(RunTest, ChildFloodingBothOutputsIsDrainedFully) {
   // 64 KiB pipes: each chunk blocks the child until it is read, alternately
   // on each output, so reading one before the other would never finish.
-  const CommandResult result = run_fake(
-      "i=0; while [ $i -lt 40 ]; do head -c 100000 /dev/zero; head -c 100000 /dev/zero >&2; "
-      "i=$((i+1)); done");
+  const CommandResult result = run_fake(Behaviour().always(Steps().flood(40, 100000)));
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.stdout_bytes.size(), 4000000u);
   EXPECT_EQ(result.stderr_bytes.size(), 4000000u);
@@ -418,26 +433,16 @@ TEST_F(RunTest, ChildFloodingBothOutputsIsDrainedFully) {
 }
 
 TEST_F(RunTest, ToolThatCannotStartStopsWithTheStartMessage) {
+  // A directory and a file that may not be run: vesk_fixture_posix_test.cpp.
   const IsolatedHome home = isolated_home();
-  fs::create_directory(tools_.path() / "a-directory");
-  write_file(tools_.path() / "not-executable", "#!/bin/sh\n");
-  const struct {
-    std::string tool;
-    std::string detail;
-  } cases[] = {
-      {(tools_.path() / "missing").string(), kNotFound},
-      {"", kNotFound},
-      {(tools_.path() / "a-directory").string(),
-       R"(Os { code: 13, kind: PermissionDenied, message: "Permission denied" })"},
-      {(tools_.path() / "not-executable").string(),
-       R"(Os { code: 13, kind: PermissionDenied, message: "Permission denied" })"},
-  };
-  for (const auto& c : cases) {
-    ScopedEnv tool("VESK_BINARY", c.tool);
+  for (const std::string& tool : {text_of(tools_.path() / "missing"), std::string()}) {
+    ScopedEnv variable("VESK_BINARY", tool);
     const auto stop =
         stop_of([&] { run(tool_command(home).arg("list"), "failed to run vesk.sh list"); });
-    ASSERT_TRUE(stop) << c.tool;
-    EXPECT_EQ(stop->message, "failed to run vesk.sh list: " + c.detail) << c.tool;
+    ASSERT_TRUE(stop) << tool;
+    EXPECT_EQ(masked(stop->message),
+              "failed to run vesk.sh list: " + debug_form(test_support::kNoSuchFile))
+        << tool;
     EXPECT_EQ(stop->file, "tests/vesk_fixture_test.cpp");
     // A command whose result is of no interest ignores the failure too.
     EXPECT_FALSE(stop_of([&] { run_ignoring_result(tool_command(home).arg("stop")); }));
@@ -496,21 +501,6 @@ TEST(Checks, StderrCheckDecodesLossilyAndQuotesItWhole) {
   EXPECT_EQ(stop->message, "setup stderr should contain 'ready:testid', got: bad " + kReplacement +
                                "(\nREADY:testid\n" + kReplacement);
   EXPECT_EQ(stderr_text(result_of(0, "", "")), "");
-}
-
-TEST(Checks, FileCheckFollowsLinks) {
-  FreshTmpdir tmp;
-  const IsolatedHome home = isolated_home();
-  const std::string message =
-      "assertion failed: home.path().join(\".kiv/veskery/testid/ready\").exists()";
-  const auto check = [&] { check_file(home, ".kiv/veskery/testid/ready"); };
-  ASSERT_TRUE(stop_of(check));
-  EXPECT_EQ(stop_of(check)->message, message);
-  fs::create_directories(home.path() / ".kiv/veskery/testid");
-  fs::create_symlink(home.path() / "nowhere", home.path() / ".kiv/veskery/testid/ready");
-  EXPECT_TRUE(stop_of(check)) << "a dangling link is no file";
-  write_file(home.path() / "nowhere", "");
-  EXPECT_FALSE(stop_of(check));
 }
 
 // --- check modes ------------------------------------------------------------

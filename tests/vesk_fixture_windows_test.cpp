@@ -1,8 +1,8 @@
 // The fixture's Windows forms, under Wine: the tool path with its "exe",
 // backslashes in the home variables and the forward-slash form (drive
 // included) in VESK, LIVE and settings.json, 32-bit exit codes, and a home
-// that the tool leaves read-only entries in still goes whole. The probe
-// program (tests/windows/probe.cpp) stands in for the tool.
+// that the tool leaves read-only entries in still goes whole. The fake tool
+// (tests/fake_tool) stands in for the tool.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,13 +16,10 @@
 
 #include "runner/platform/testing.hpp"
 #include "runner/runner.hpp"
+#include "tests/fake_tool/install.hpp"
 #include "tests/platform/paths.hpp"
 #include "tests/platform/temp_dir.hpp"
 #include "tests/vesk_fixture.hpp"
-
-#ifndef PROBE
-#error "PROBE must name the built probe program"
-#endif
 
 namespace golden {
 namespace {
@@ -106,9 +103,14 @@ TEST(WindowsFixture, PipelineRunsBashWithTheForwardSlashTool) {
 }
 
 TEST(WindowsFixture, AnyThirtyTwoBitExitCodeComparesAsSigned) {
-  const ScopedVariable tool("VESK_BINARY", std::string(PROBE));
+  std::string tools;
+  ASSERT_FALSE(golden::platform::make_temp_dir("fixture-test-", tools));
+  const fs::path program = golden::platform::utf8_path(tools) / "fake.exe";
+  fake_tool::install(program, fake_tool::Behaviour().always(fake_tool::Steps().exit("0xC0000005")));
+  const ScopedVariable tool("VESK_BINARY", utf8_text(program));
   const IsolatedHome home = isolated_home();
-  const CommandResult result = run(tool_command(home).args({"exit", "0xC0000005"}), "probe");
+  const CommandResult result = run(tool_command(home), "fake tool");
+  golden::platform::remove_tree(tools);
   EXPECT_EQ(result.exit_code, -1073741819);
   // The exit-code check shows it so.
   EXPECT_EQ(stop_message([&] { check_exit_code(result, "list_empty"); }),

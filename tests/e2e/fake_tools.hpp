@@ -1,5 +1,5 @@
-// Fake tools for the end-to-end tests, named by VESK_BINARY: a shell script
-// on POSIX systems, the probe program on Windows.
+// Fake tools for the end-to-end tests, named by VESK_BINARY: the fake tool
+// program (tests/fake_tool) with a behaviour of their own.
 #pragma once
 
 #include <string>
@@ -15,8 +15,6 @@ class ListThenFailingSetup {
  public:
   ListThenFailingSetup();
   std::string path() const;
-  // What the suite's environment needs beside VESK_BINARY.
-  Environment environment() const;
 
  private:
   TemporaryDirectory directory_;

@@ -227,9 +227,8 @@ TEST(GoldenConsole, FailingScenarioShowsTheFailuresBlock) {
     std::vector<std::string> arguments = {"--test-threads", "2", "golden_list_empty",
                                           "golden_setup"};
     arguments.insert(arguments.end(), c.format.begin(), c.format.end());
-    Environment environment = tool.environment();
-    environment.emplace_back("VESK_BINARY", tool.path());
-    const ProgramResult result = run_suite(Suite::Golden, arguments, environment);
+    const ProgramResult result =
+        run_suite(Suite::Golden, arguments, {{"VESK_BINARY", tool.path()}});
     EXPECT_EQ(result.exit_code, 101);
     EXPECT_EQ(result.err, "");
     std::vector<std::string> lines = {"", "running 2 tests"};

@@ -11,12 +11,9 @@
 
 #include "runner/platform/testing.hpp"
 #include "tests/e2e/suites.hpp"
+#include "tests/fake_tool/install.hpp"
 #include "tests/platform/paths.hpp"
 #include "tests/windows/process_gone.hpp"
-
-#ifndef PROBE
-#error "PROBE must name the built probe program"
-#endif
 
 namespace e2e {
 namespace {
@@ -34,6 +31,24 @@ TEST(GoldenConsole, WithoutAStandardOutputTheRunIsAnError) {
                 runner::platform::testing::message_of_the_system(ERROR_INVALID_HANDLE) + "\" }\n");
 }
 
+// A tool whose setup leaves a read-only file in its home, notes the home in
+// <ids>.home, and starts a process of its own that waits a minute, writing
+// both process ids into <ids> and waiting for it; whose list waits until
+// then and ends with 3.
+std::filesystem::path lingering_tool(const TemporaryDirectory& directory, const std::string& ids) {
+  const std::filesystem::path program = directory.path() / "vesk.exe";
+  fake_tool::install(program,
+                     fake_tool::Behaviour()
+                         .on("setup testid", fake_tool::Steps()
+                                                 .touch("HOME", "locked")
+                                                 .read_only("HOME", "locked")
+                                                 .note(ids + ".home", "HOME")
+                                                 .spawn(ids, "wait"))
+                         .on("wait", fake_tool::Steps().sleep(60000))
+                         .on("list", fake_tool::Steps().wait_for(ids).err("No vesks.\n").exit(3)));
+  return program;
+}
+
 TEST(GoldenConsole, FailFastLeavesNoToolOrHomeBehind) {
   // Setup's tool leaves a read-only file in its home and a process of its
   // own running; the list scenario fails once it does, and fail-fast ends
@@ -41,24 +56,24 @@ TEST(GoldenConsole, FailFastLeavesNoToolOrHomeBehind) {
   const TemporaryDirectory directory;
   const std::filesystem::path tmp = directory.path() / "tmp";
   std::filesystem::create_directory(tmp);
-  const std::filesystem::path ids = directory.path() / "ids";
+  const std::string ids = golden::platform::utf8_text(directory.path() / "ids");
+  const std::filesystem::path program = lingering_tool(directory, ids);
   const ProgramResult result = run_suite(Suite::Golden,
                                          {"-Zunstable-options", "--fail-fast", "--test-threads",
                                           "2", "--exact", "golden_list_empty", "golden_setup"},
                                          {{"TEST_BOOTSTRAP", "1"},
-                                          {"VESK_BINARY", PROBE},
-                                          {"PROBE_FAKE_LINGER", golden::platform::utf8_text(ids)},
+                                          {"VESK_BINARY", golden::platform::utf8_text(program)},
                                           {"TMP", golden::platform::utf8_text(tmp)}});
   EXPECT_EQ(result.exit_code, 101);
   EXPECT_NE(result.out.find("test golden_list_empty ... FAILED"), std::string::npos) << result.out;
   // No home is left in the temporary directory, and neither the tool nor
   // the process it started runs on.
   EXPECT_TRUE(std::filesystem::is_empty(tmp));
-  std::ifstream locked_record(golden::platform::utf8_text(ids) + ".locked");
-  std::string locked;
-  std::getline(locked_record, locked);
-  EXPECT_EQ(golden::platform::utf8_path(locked).parent_path().parent_path(), tmp) << locked;
-  std::ifstream listed(ids);
+  std::ifstream home_record(golden::platform::utf8_path(ids + ".home"));
+  std::string home;
+  std::getline(home_record, home);
+  EXPECT_EQ(golden::platform::utf8_path(home).parent_path(), tmp) << home;
+  std::ifstream listed(golden::platform::utf8_path(ids));
   DWORD tool = 0;
   DWORD started = 0;
   ASSERT_TRUE(listed >> tool >> started);
@@ -74,10 +89,10 @@ TEST(GoldenConsole, ASuiteEndedFromOutsideEndsTheToolItRuns) {
   const std::filesystem::path tmp = directory.path() / "tmp";
   std::filesystem::create_directory(tmp);
   const std::filesystem::path ids = directory.path() / "ids";
+  const std::filesystem::path program = lingering_tool(directory, golden::platform::utf8_text(ids));
   const ProgramResult result = run_suite(
       Suite::Golden, {"--exact", "golden_setup"},
-      {{"VESK_BINARY", PROBE},
-       {"PROBE_FAKE_LINGER", golden::platform::utf8_text(ids)},
+      {{"VESK_BINARY", golden::platform::utf8_text(program)},
        {"TMP", golden::platform::utf8_text(tmp)}},
       OutputWiring::Separate, [&ids](int pid) {
         for (int i = 0; i < 6000 && !std::filesystem::exists(ids); ++i) ::Sleep(10);
@@ -113,7 +128,8 @@ std::string manifest_of(const std::string& program) {
 }
 
 TEST(GoldenConsole, ProgramsTakeUtf8AndLongPaths) {
-  for (const std::string program : {GOLDEN_VESK_PATH, SAMPLE_SUITE_PATH, PROBE}) {
+  const std::string fake = golden::platform::utf8_text(fake_tool::built_program());
+  for (const std::string program : {GOLDEN_VESK_PATH, SAMPLE_SUITE_PATH, fake.c_str()}) {
     const std::string manifest = manifest_of(program);
     EXPECT_NE(manifest.find("<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/"
                             "WindowsSettings\">UTF-8</activeCodePage>"),

@@ -1,5 +1,5 @@
-// The child processes of Windows, through the probe program (see
-// tests/windows/probe.cpp) where the POSIX tests use the shell.
+// The child processes of Windows, through the fake tool (see
+// tests/fake_tool) where the POSIX tests use the shell.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,18 +13,18 @@
 
 #include "runner/io_error.hpp"
 #include "runner/platform/testing.hpp"
+#include "tests/fake_tool/install.hpp"
+#include "tests/platform/paths.hpp"
 #include "tests/platform/process.hpp"
 #include "tests/platform/temp_dir.hpp"
 #include "tests/windows/process_gone.hpp"
-
-#ifndef PROBE
-#error "PROBE must name the built probe program"
-#endif
 
 namespace golden::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using fake_tool::Behaviour;
+using fake_tool::Steps;
 
 ProcessResult run_ok(const ProcessRequest& request) {
   ProcessResult result;
@@ -32,8 +32,6 @@ ProcessResult run_ok(const ProcessRequest& request) {
   EXPECT_FALSE(error) << error.message();
   return result;
 }
-
-ProcessRequest probe(std::vector<std::string> args) { return {PROBE, std::move(args), {}}; }
 
 class Scratch {
  public:
@@ -44,6 +42,22 @@ class Scratch {
 
  private:
   std::string path_;
+};
+
+// The fake tool with this behaviour, in the scratch directory.
+class FakeTool {
+ public:
+  FakeTool(const Scratch& scratch, const Behaviour& behaviour)
+      : program_(scratch.file("fake.exe")) {
+    fake_tool::install(utf8_path(program_), behaviour);
+  }
+  ProcessRequest call(std::vector<std::string> args,
+                      std::vector<std::pair<std::string, std::string>> added_env = {}) const {
+    return {program_, std::move(args), std::move(added_env)};
+  }
+
+ private:
+  std::string program_;
 };
 
 TEST(RunProcess, EveryArgumentComesBackExactly) {
@@ -62,11 +76,9 @@ TEST(RunProcess, EveryArgumentComesBackExactly) {
       "%PATH%",
       "^&|<>",
   };
-  const ProcessResult result = run_ok(probe([&] {
-    std::vector<std::string> all = {"args"};
-    all.insert(all.end(), args.begin(), args.end());
-    return all;
-  }()));
+  const Scratch scratch;
+  const FakeTool tool(scratch, Behaviour().always(Steps().args("[", "]").err("to err").exit(3)));
+  const ProcessResult result = run_ok(tool.call(args));
   std::string expected;
   for (const std::string& arg : args) expected += "[" + arg + "]";
   EXPECT_EQ(result.exit_code, 3);
@@ -75,9 +87,11 @@ TEST(RunProcess, EveryArgumentComesBackExactly) {
 }
 
 TEST(RunProcess, StandardInputIsEmpty) {
-  const ProcessResult result = run_ok(probe({"stdin"}));
+  const Scratch scratch;
+  const FakeTool tool(scratch, Behaviour().always(Steps().out("in:").stdin_bytes().out(":end")));
+  const ProcessResult result = run_ok(tool.call({}));
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.stdout_bytes, "0");
+  EXPECT_EQ(result.stdout_bytes, "in::end");
 }
 
 TEST(RunProcess, ExitCodesAreSigned32BitValues) {
@@ -93,26 +107,32 @@ TEST(RunProcess, ExitCodesAreSigned32BitValues) {
       {"0x7FFFFFFF", 2147483647},
       {"0x80000000", -2147483647 - 1},
   };
-  for (const auto& c : cases) EXPECT_EQ(run_ok(probe({"exit", c.code})).exit_code, c.expected);
+  // The code to end with is the call's one argument.
+  Behaviour exits;
+  for (const auto& c : cases) exits.on(c.code, Steps().exit(std::string_view(c.code)));
+  const Scratch scratch;
+  const FakeTool tool(scratch, exits);
+  for (const auto& c : cases) EXPECT_EQ(run_ok(tool.call({c.code})).exit_code, c.expected);
 }
 
 TEST(RunProcess, AddedVariablesReplaceInheritedOnesInOrder) {
   runner::platform::testing::set_environment_variable("PROCESS_TEST_KEPT", "kept");
   runner::platform::testing::set_environment_variable("PROCESS_TEST_REPLACED", "old");
+  const Scratch scratch;
+  const FakeTool tool(scratch, Behaviour().always(Steps().environment("PROCESS_TEST_")));
   // Names are compared without regard to case, as Windows does.
-  const ProcessResult result = run_ok({PROBE,
-                                       {"env", "PROCESS_TEST_"},
-                                       {{"process_test_replaced", "new"},
-                                        {"PROCESS_TEST_ADDED", "a=b c"},
-                                        {"PROCESS_TEST_TWICE", "first"},
-                                        {"PROCESS_TEST_TWICE", "second"}}});
+  const ProcessResult result = run_ok(tool.call({}, {{"process_test_replaced", "new"},
+                                                     {"PROCESS_TEST_ADDED", "a=b c"},
+                                                     {"PROCESS_TEST_TWICE", "first"},
+                                                     {"PROCESS_TEST_TWICE", "second"}}));
   runner::platform::testing::remove_environment_variable("PROCESS_TEST_KEPT");
   runner::platform::testing::remove_environment_variable("PROCESS_TEST_REPLACED");
+  using namespace std::string_literals;
   EXPECT_EQ(result.stdout_bytes,
-            "PROCESS_TEST_KEPT=kept\n"
-            "process_test_replaced=new\n"
-            "PROCESS_TEST_ADDED=a=b c\n"
-            "PROCESS_TEST_TWICE=second\n");
+            "PROCESS_TEST_KEPT=kept\0"
+            "process_test_replaced=new\0"
+            "PROCESS_TEST_ADDED=a=b c\0"
+            "PROCESS_TEST_TWICE=second\0"s);
 }
 
 TEST(RunProcess, ProgramsThatCannotStart) {
@@ -139,7 +159,9 @@ TEST(RunProcess, ProgramsThatCannotStart) {
 }
 
 TEST(RunProcess, FloodOnBothOutputsIsDrained) {
-  const ProcessResult result = run_ok(probe({"flood", "50"}));
+  const Scratch scratch;
+  const FakeTool tool(scratch, Behaviour().always(Steps().flood(50, 150000).exit(4)));
+  const ProcessResult result = run_ok(tool.call({}));
   EXPECT_EQ(result.exit_code, 4);
   EXPECT_EQ(result.stdout_bytes, std::string(7500000, '\0'));
   EXPECT_EQ(result.stderr_bytes.size(), 7500000u);
@@ -153,11 +175,13 @@ TEST(RunProcess, NoPipeEndOfAParallelChildLeaksIntoAnother) {
   const Scratch scratch;
   const std::string started = scratch.file("started");
   const std::string go = scratch.file("go");
-  ProcessResult waiting;
-  std::thread other([&] { run_ok(probe({"wait", started, go})); });
+  const FakeTool tool(scratch, Behaviour()
+                                   .on("wait", Steps().touch("", started).wait_for(go))
+                                   .on("pipes", Steps().count_pipes()));
+  std::thread other([&] { run_ok(tool.call({"wait"})); });
   wait_for_file(started);
   // The other child and its three pipes exist now.
-  const ProcessResult result = run_ok(probe({"pipes"}));
+  const ProcessResult result = run_ok(tool.call({"pipes"}));
   std::ofstream(go).put('x');
   other.join();
   EXPECT_EQ(result.stdout_bytes, "0");
@@ -167,7 +191,10 @@ TEST(RunProcess, WhatAChildLeavesRunningOutlivesIt) {
   // The child starts a process that waits for a file, and ends.
   const Scratch scratch;
   const std::string ids_file = scratch.file("ids");
-  EXPECT_EQ(run_ok(probe({"detach", ids_file})).exit_code, 0);
+  const FakeTool tool(scratch, Behaviour()
+                                   .on("detach", Steps().detach(ids_file, "wait"))
+                                   .on("wait", Steps().wait_for(ids_file + ".go")));
+  EXPECT_EQ(run_ok(tool.call({"detach"})).exit_code, 0);
   std::ifstream ids(ids_file);
   DWORD child = 0;
   DWORD left = 0;
@@ -188,11 +215,15 @@ class EndRunningChildrenDeathTest : public ::testing::Test {
 TEST_F(EndRunningChildrenDeathTest, EndsEachChildWithWhatItStartedAndStartsNoMore) {
   const Scratch scratch;
   const std::string ids_file = scratch.file("ids");
+  // The child starts a child of its own that would wait a minute.
+  const FakeTool tool(
+      scratch,
+      Behaviour().on("linger", Steps().spawn(ids_file, "wait")).on("wait", Steps().sleep(60000)));
   EXPECT_EXIT(
       {
         std::thread running([&] {
           ProcessResult ignored;
-          (void)run_process(probe({"linger", ids_file}), ignored);
+          (void)run_process(tool.call({"linger"}), ignored);
         });
         running.detach();
         wait_for_file(ids_file);
@@ -204,7 +235,7 @@ TEST_F(EndRunningChildrenDeathTest, EndsEachChildWithWhatItStartedAndStartsNoMor
         ProcessResult after;
         const bool ok = child != 0 && grandchild != 0 && golden::testing::process_is_gone(child) &&
                         golden::testing::process_is_gone(grandchild) &&
-                        run_process(probe({"exit", "0"}), after) == std::errc::operation_canceled;
+                        run_process(tool.call({}), after) == std::errc::operation_canceled;
         remove_tree(scratch.path());  // _Exit runs no destructor
         std::_Exit(ok ? 0 : 1);
       },

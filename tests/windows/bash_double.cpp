@@ -6,8 +6,10 @@
 //
 // (also "printf '%s' '<text>'", which adds no line feed): the program runs
 // with the text and a line feed on its standard input, and the double ends
-// with the program's exit code. Words are plain or in single quotes, with
-// '\'' for a quote inside. Anything else is refused with status 2.
+// with the program's exit code, or, as bash does, 127 for a program that is
+// not found and 126 for one that cannot be started. Words are plain or in
+// single quotes, with '\'' for a quote inside. Anything else is refused with
+// status 2.
 #include <windows.h>
 
 #include <cstdint>
@@ -25,9 +27,13 @@ namespace {
 
 using runner::platform::to_wide;
 
-int refuse(const std::string& why) {
+// bash's statuses for a command it cannot run.
+constexpr int kNotFound = 127;
+constexpr int kCannotRun = 126;
+
+int refuse(const std::string& why, int status = 2) {
   std::fprintf(stderr, "bash (test double): %s\n", why.c_str());
-  return 2;
+  return status;
 }
 
 // The script's words, with "|" as a word of its own; nullopt when a quote
@@ -76,7 +82,7 @@ std::wstring program_path(const std::string& program) {
 
 int run(const std::vector<std::string>& command, const std::string& input) {
   const std::wstring application = program_path(command[0]);
-  if (application.empty()) return refuse(command[0] + ": command not found");
+  if (application.empty()) return refuse(command[0] + ": command not found", kNotFound);
   std::string line = golden::platform::quote_program_name(command[0]);
   for (std::size_t i = 1; i < command.size(); ++i) {
     line += ' ' + golden::platform::quote_argument(command[i]);
@@ -99,8 +105,10 @@ int run(const std::vector<std::string>& command, const std::string& input) {
   PROCESS_INFORMATION child{};
   if (!::CreateProcessW(application.c_str(), wide_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         nullptr, &startup, &child)) {
-    return refuse(command[0] + ": cannot start it (error " + std::to_string(::GetLastError()) +
-                  ")");
+    const DWORD error = ::GetLastError();
+    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return refuse(command[0] + ": cannot start it (error " + std::to_string(error) + ")",
+                  missing ? kNotFound : kCannotRun);
   }
   ::CloseHandle(read_end);
   ::CloseHandle(child.hThread);

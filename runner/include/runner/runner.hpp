@@ -1,6 +1,6 @@
 // The public face of the test runner: what a suite includes to describe its
-// tests, fail, print and benchmark, and the entry its main hands the table
-// to.
+// tests, check and fail, print and benchmark, and the entry its main hands
+// the table to.
 //
 //   #include "runner/runner.hpp"
 //
@@ -17,11 +17,13 @@
 
 #include <span>
 
+#include "runner/assertions.hpp"
 #include "runner/bencher.hpp"
 #include "runner/failure.hpp"
 #include "runner/print.hpp"
 #include "runner/rows.hpp"
 #include "runner/test_case.hpp"
+#include "runner/value_form.hpp"
 
 namespace runner {
 
