@@ -604,7 +604,7 @@ void bench_with_failed_check(Bencher& bencher) {
 TEST(RunCase, ABenchmarkWithFailedChecksFails) {
   TestEntry entry;
   entry.info.name = "bench_checked";
-  entry.kind = EntryKind::BenchFn;
+  entry.kind = EntryKind::Bench;
   entry.bench_fn = bench_with_failed_check;
   for (const bool measured : {false, true}) {
     RunSettings settings;
@@ -627,7 +627,7 @@ void counted_bench(Bencher& bencher) {
 TEST(RunCase, ABenchmarkOutsideBenchModeRunsItsRoutineOnceAsATest) {
   TestEntry entry;
   entry.info.name = "bench_as_test";
-  entry.kind = EntryKind::BenchFn;
+  entry.kind = EntryKind::Bench;
   entry.bench_fn = counted_bench;
   routine_runs = 0;
   const Ran ran = run_one(entry);
@@ -639,7 +639,7 @@ TEST(RunCase, ABenchmarkOutsideBenchModeRunsItsRoutineOnceAsATest) {
 TEST(RunCase, ABenchmarkUnderBenchIsMeasuredOnTheCallingThread) {
   TestEntry entry;
   entry.info.name = "bench_measured";
-  entry.kind = EntryKind::BenchFn;
+  entry.kind = EntryKind::Bench;
   entry.bench_fn = counted_bench;
   RunSettings settings;
   settings.bench_mode = true;
@@ -666,7 +666,7 @@ void failing_bench(Bencher& bencher) {
 TEST(RunCase, AFailingBenchmarkUnderBenchFails) {
   TestEntry entry;
   entry.info.name = "bench_failing";
-  entry.kind = EntryKind::BenchFn;
+  entry.kind = EntryKind::Bench;
   entry.bench_fn = failing_bench;
   RunSettings settings;
   settings.bench_mode = true;

@@ -20,8 +20,9 @@ const std::vector<std::string> kSuiteVariables = {
     // A build system's test protocol (Bazel's, when these tests run under it).
     "TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE",
     "TESTBRIDGE_TEST_ONLY", "TEST_PREMATURE_EXIT_FILE", "TEST_TMPDIR",
-    // The golden fixture's and the sample suite's own.
+    // The golden fixture's and the sample suites' own.
     "VESK_BINARY", "SAMPLE_SUITE_END_PROCESS", "SAMPLE_SUITE_MARKER", "SAMPLE_SUITE_CLEANUP",
+    "ROWS_SUITE_DUPLICATES",
     // The checks' modes: CI only matters to bless mode.
     "GOLDEN_VESK_BLESS", "GOLDEN_VESK_DIFF", "CI"};
 
@@ -39,6 +40,10 @@ ProgramResult run_suite(Suite suite, std::vector<std::string> arguments, const E
     case Suite::Samples:
       call.path = SAMPLE_SUITE_PATH;
       call.name = "sample_suite";
+      break;
+    case Suite::Rows:
+      call.path = ROWS_SUITE_PATH;
+      call.name = "rows_suite";
       break;
     case Suite::Streams:
       call.path = STREAMS_SUITE_PATH;
