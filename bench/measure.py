@@ -168,6 +168,19 @@ def groups(bench: Bench, quick: bool, runs: int) -> list[tuple[str, str, list[Ro
             ],
         ))
 
+    # Rows that carry data: the same table with each row's body a capturing
+    # lambda instead of a function pointer.
+    n = 1000 if quick else 10_000
+    result.append((
+        f"data-rows-{n}", f"1b. Rows that carry data, {n:,} trivial tests (ratio: wall / function pointers)",
+        [
+            Row(f"rows-fn-{n}", "function-pointer rows, ours -q", [bench.exe(f"trivial_suite_{n}"), "-q"],
+                runs=light_runs),
+            Row(f"rows-lambda-{n}", "capturing-lambda rows, ours -q", [bench.exe(f"data_rows_suite_{n}"), "-q"],
+                runs=light_runs),
+        ],
+    ))
+
     result.append((
         "work", "2. Work-bound, 200 tests each starting the stand-in (ratio: wall / GoogleTest)",
         [
@@ -308,6 +321,10 @@ def targets(bench: Bench, quick: bool, capture_bytes: int) -> list[Target]:
             value = ratio(bench.wall(f"ours-{form}-{n}"), bench.wall(f"floor-{n}"))
             found.append(Target(f"per-test overhead, {n:,} tests, ours {'-q' if form == 'q' else 'pretty'}"
                                 f" / thread floor <= 1.25x", value, None if value is None else value <= 1.25))
+    n = 1000 if quick else 10_000
+    value = ratio(bench.wall(f"rows-lambda-{n}"), bench.wall(f"rows-fn-{n}"))
+    found.append(Target(f"per-test overhead, {n:,} tests: capturing-lambda rows / function-pointer rows <= 1.05x",
+                        value, None if value is None else value <= 1.05))
     value = ratio(bench.wall("work-gtest"), bench.wall("work-ours"))
     found.append(Target("work-bound: GoogleTest / ours >= 1.6x", value, None if value is None else value >= 1.6))
     # Not a target: what two plain threads gain over GoogleTest on this machine,

@@ -41,6 +41,10 @@
 # U+FFFD, which selects no such test), and a ctest name of PROPERTIES, which
 # ctest cannot give properties (a prefix or suffix makes it another name).
 #
+# A suite whose table names two rows alike cannot be registered: the listing
+# fails, and so does the build (or ctest, in PRE_TEST mode), with the
+# runner's "error: two tests are named <name>" lines.
+#
 # A test whose name no longer selects anything fails: the run says "running
 # 0 tests" and would otherwise pass. A test the runner ignores is reported as
 # skipped. EXTRA_ARGS must not set --format to something other than pretty

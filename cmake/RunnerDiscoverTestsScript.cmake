@@ -100,6 +100,15 @@ function(_runner_run_listing out_output out_errors)
   else()
     unset(ENV{TEST_BOOTSTRAP})
   endif()
+  # The runner refuses a table in which two rows share a name, which ctest
+  # could only register as one test running both: its lines are told as
+  # they stand, indented so that CMake does not wrap them.
+  if(NOT result EQUAL 0 AND errors MATCHES "^(error: two tests are named [^\n]*\n)+$")
+    string(REGEX REPLACE "([^\n]+)" "  \\1" indented_errors "${errors}")
+    message(FATAL_ERROR
+      "${RUNNER_DISCOVERY_TARGET} names two of its tests alike, so its tests cannot be "
+      "registered:\n${indented_errors}")
+  endif()
   if(NOT result EQUAL 0)
     message(FATAL_ERROR
       "Listing the tests of ${RUNNER_DISCOVERY_TARGET} failed.\n"

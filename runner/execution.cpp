@@ -103,8 +103,9 @@ std::optional<FinishedCase> CompletionQueue::pop_until(steady_clock::time_point 
 struct WorkerState {
   // The table's own descriptor, which outlives the test.
   const TestCaseInfo* info = nullptr;
-  EntryKind kind = EntryKind::TestFn;
+  EntryKind kind = EntryKind::Test;
   TestFn test_fn = nullptr;
+  std::shared_ptr<TestCallable> test_callable;
   BenchFn bench_fn = nullptr;
   bool measure_bench = false;
   bool capture = false;
@@ -232,8 +233,9 @@ TestEnding returned(const TestCaseInfo& info, std::optional<RecordedChecks> chec
 TestEnding call_test(WorkerState& worker, const TestCaseInfo& info, CallClock& clock) {
   using Kind = TestEnding::Kind;
   try {
-    if (worker.kind == EntryKind::TestFn) {
-      TestResult result = worker.test_fn();
+    if (worker.kind == EntryKind::Test) {
+      TestResult result =
+          worker.test_fn != nullptr ? worker.test_fn() : worker.test_callable->call();
       clock.stop();
       return returned(info, worker.checks.close(), std::move(result));
     }
@@ -380,8 +382,9 @@ std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool 
   worker->info = &entry.info;
   worker->kind = entry.kind;
   worker->test_fn = entry.test_fn;
+  worker->test_callable = entry.test_callable;
   worker->bench_fn = entry.bench_fn;
-  worker->measure_bench = settings.bench_mode && entry.kind == EntryKind::BenchFn;
+  worker->measure_bench = settings.bench_mode && entry.kind == EntryKind::Bench;
   worker->capture = !settings.no_capture;
   worker->time_settings = settings.time_settings;
   worker->measure_time = settings.measure_time;

@@ -609,7 +609,7 @@ void bench_with_failed_check(Bencher& bencher) {
 TEST(RunCase, ABenchmarkWithFailedChecksFails) {
   TestEntry entry;
   entry.info.name = "bench_checked";
-  entry.kind = EntryKind::BenchFn;
+  entry.kind = EntryKind::Bench;
   entry.bench_fn = bench_with_failed_check;
   for (const bool measured : {false, true}) {
     RunSettings settings;
@@ -632,7 +632,7 @@ void counted_bench(Bencher& bencher) {
 TEST(RunCase, ABenchmarkOutsideBenchModeRunsItsRoutineOnceAsATest) {
   TestEntry entry;
   entry.info.name = "bench_as_test";
-  entry.kind = EntryKind::BenchFn;
+  entry.kind = EntryKind::Bench;
   entry.bench_fn = counted_bench;
   routine_runs = 0;
   const Ran ran = run_one(entry);
@@ -644,7 +644,7 @@ TEST(RunCase, ABenchmarkOutsideBenchModeRunsItsRoutineOnceAsATest) {
 TEST(RunCase, ABenchmarkUnderBenchIsMeasuredOnTheCallingThread) {
   TestEntry entry;
   entry.info.name = "bench_measured";
-  entry.kind = EntryKind::BenchFn;
+  entry.kind = EntryKind::Bench;
   entry.bench_fn = counted_bench;
   RunSettings settings;
   settings.bench_mode = true;
@@ -671,7 +671,7 @@ void failing_bench(Bencher& bencher) {
 TEST(RunCase, AFailingBenchmarkUnderBenchFails) {
   TestEntry entry;
   entry.info.name = "bench_failing";
-  entry.kind = EntryKind::BenchFn;
+  entry.kind = EntryKind::Bench;
   entry.bench_fn = failing_bench;
   RunSettings settings;
   settings.bench_mode = true;

@@ -1,8 +1,10 @@
 #include "runner/flow.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -322,13 +324,31 @@ ReportFiles follow_report_files(const std::vector<std::string>& arguments, RunSe
 
 void check_entry_kinds(std::span<const TestEntry> entries) {
   for (const TestEntry& entry : entries) {
-    const bool test = entry.kind == EntryKind::TestFn && entry.test_fn != nullptr;
-    const bool bench = entry.kind == EntryKind::BenchFn && entry.bench_fn != nullptr;
+    const bool test = entry.kind == EntryKind::Test &&
+                      (entry.test_fn != nullptr || entry.test_callable != nullptr);
+    const bool bench = entry.kind == EntryKind::Bench && entry.bench_fn != nullptr;
     if (!test && !bench) {
       fatal_stop("internal error: the table entry '" + entry.info.name +
                  "' is neither a test function nor a benchmark function");
     }
   }
+}
+
+// Refuses a table in which two rows share a name: a filter or a build
+// system that asks for one of them by its name would run both.
+void refuse_shared_names(std::span<const TestEntry> entries) {
+  const std::vector<std::string_view> shared = shared_names(entries);
+  if (shared.empty()) return;
+  std::string lines;
+  for (const std::string_view name : shared) {
+    lines += "error: two tests are named ";
+    lines += name;
+    lines += '\n';
+  }
+  // The process ends with 101 whatever happens; a failed write of the
+  // lines has nowhere else to go.
+  (void)platform::write_stderr(lines);
+  exit_process(kExitFailure);
 }
 
 constinit HookList run_end_hooks;
@@ -337,11 +357,44 @@ constinit HookList run_end_hooks;
 
 void at_run_end(void (*hook)()) { run_end_hooks.add(hook); }
 
+std::vector<std::string_view> shared_names(std::span<const TestEntry> entries) {
+  const auto name_of = [&](std::size_t index) -> const std::string& {
+    return entries[index].info.name;
+  };
+  // Tables are written in name order as a rule: one pass over such a table
+  // finds every name unique, without sorting or memory.
+  const auto out_of_order = std::adjacent_find(entries.begin(), entries.end(),
+                                               [](const TestEntry& left, const TestEntry& right) {
+                                                 return left.info.name >= right.info.name;
+                                               });
+  if (out_of_order == entries.end()) return {};
+
+  // Sorted by name, each name's rows keep their table order: the first of
+  // a run of equal names is that name's first row.
+  std::vector<std::size_t> by_name(entries.size());
+  std::iota(by_name.begin(), by_name.end(), std::size_t{0});
+  std::stable_sort(by_name.begin(), by_name.end(), [&](std::size_t left, std::size_t right) {
+    return name_of(left) < name_of(right);
+  });
+  std::vector<std::size_t> first_rows;
+  for (std::size_t at = 0; at < by_name.size();) {
+    std::size_t end = at + 1;
+    while (end < by_name.size() && name_of(by_name[end]) == name_of(by_name[at])) ++end;
+    if (end - at > 1) first_rows.push_back(by_name[at]);
+    at = end;
+  }
+  std::sort(first_rows.begin(), first_rows.end());
+  std::vector<std::string_view> shared;
+  shared.reserve(first_rows.size());
+  for (const std::size_t row : first_rows) shared.emplace_back(name_of(row));
+  return shared;
+}
+
 std::size_t name_width(std::span<const TestEntry> entries) {
   std::size_t best_key = 0;
   const TestEntry* widest = nullptr;
   for (const TestEntry& entry : entries) {
-    const std::size_t key = entry.kind == EntryKind::BenchFn ? entry.info.name.size() : 0;
+    const std::size_t key = entry.kind == EntryKind::Bench ? entry.info.name.size() : 0;
     if (widest == nullptr || key >= best_key) {
       best_key = key;
       widest = &entry;
@@ -483,6 +536,7 @@ void run_test_table(std::span<const TestEntry> table, int argc, char** argv) {
   // many tests would cost as much memory as the table itself.
   const std::span<const TestEntry> entries = table;
   check_entry_kinds(entries);
+  refuse_shared_names(entries);
 
   ParseOutcome parsed = parse_run_settings(arguments);
   if (std::holds_alternative<HelpShown>(parsed)) return;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -48,6 +49,10 @@ RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entr
 // the last entry among those with the greatest key, where a benchmark
 // function's key is its name length and every other entry's is 0.
 std::size_t name_width(std::span<const TestEntry> entries);
+
+// The names that two or more entries share, each once, in the order of its
+// first entry.
+std::vector<std::string_view> shared_names(std::span<const TestEntry> entries);
 
 // The log file's text for a finished test, before the name: "ok",
 // "failed: <message>", "ignored: <reason>", ...

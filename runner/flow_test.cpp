@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,7 +22,7 @@ using std::chrono::milliseconds;
 TestEntry test_named(std::string name, TestFn fn) {
   TestEntry entry;
   entry.info.name = std::move(name);
-  entry.kind = EntryKind::TestFn;
+  entry.kind = EntryKind::Test;
   entry.test_fn = fn;
   return entry;
 }
@@ -31,7 +32,7 @@ void no_op_bench(Bencher& /*bencher*/) {}
 TestEntry bench_named(std::string name) {
   TestEntry entry;
   entry.info.name = std::move(name);
-  entry.kind = EntryKind::BenchFn;
+  entry.kind = EntryKind::Bench;
   entry.bench_fn = &no_op_bench;
   return entry;
 }
@@ -71,6 +72,32 @@ TEST(NameWidth, IsTheNameLengthOfTheLastEntryWithTheGreatestKey) {
 }
 
 // ---- log_result_text ----
+
+// ---- shared_names ----
+
+struct SharedCase {
+  const char* what;
+  std::vector<const char*> names;
+  std::vector<std::string_view> shared;
+};
+
+TEST(SharedNames, NameEachSharedNameOnceInTheOrderOfItsFirstRow) {
+  const std::vector<SharedCase> cases = {
+      {"empty table", {}, {}},
+      {"in name order", {"a", "b", "c"}, {}},
+      {"out of order, all apart", {"c", "a", "b"}, {}},
+      {"neighbours in name order", {"a", "b", "b", "c"}, {"b"}},
+      {"by first rows, not second", {"x", "b", "b", "x"}, {"x", "b"}},
+      {"three rows, one name", {"z", "a", "z", "z"}, {"z"}},
+      {"a prefix is another name", {"ab", "a", "abc"}, {}},
+  };
+  for (const SharedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TestEntry> entries;
+    for (const char* name : c.names) entries.push_back(test_named(name, &passes));
+    EXPECT_EQ(shared_names(entries), c.shared);
+  }
+}
 
 TEST(LogResultText, NamesEveryOutcome) {
   TestCaseInfo plain;

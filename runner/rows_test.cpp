@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "runner/failure.hpp"
 
 namespace runner {
 namespace {
@@ -48,16 +55,16 @@ TEST(Rows, FillEveryFieldOfTheDescriptor) {
   TestCaseInfo panics_with = expected("panics_with", 12, 5);
   panics_with.should_panic = {ShouldPanicKind::YesWithText, "boom"};
   const std::vector<RowCase> cases = {
-      {"a test", test<passes>("plain", at), expected("plain", 12, 5), EntryKind::TestFn},
-      {"a benchmark", bench("timed", measures, at), expected("timed", 12, 5), EntryKind::BenchFn},
-      {"ignored", ignored(test<passes>("ignored_plain", at)), ignored_plain, EntryKind::TestFn},
+      {"a test", test<passes>("plain", at), expected("plain", 12, 5), EntryKind::Test},
+      {"a benchmark", bench("timed", measures, at), expected("timed", 12, 5), EntryKind::Bench},
+      {"ignored", ignored(test<passes>("ignored_plain", at)), ignored_plain, EntryKind::Test},
       {"ignored with a reason", ignored(test<passes>("ignored_why", at), "not yet"), ignored_why,
-       EntryKind::TestFn},
-      {"should panic", should_panic(test<passes>("panics", at)), panics, EntryKind::TestFn},
+       EntryKind::Test},
+      {"should panic", should_panic(test<passes>("panics", at)), panics, EntryKind::Test},
       {"should panic with a text", should_panic(test<passes>("panics_with", at), "boom"),
-       panics_with, EntryKind::TestFn},
+       panics_with, EntryKind::Test},
       {"of another kind", of_kind(test<passes>("whole", at), TestKind::Integration),
-       expected("whole", 12, 5, TestKind::Integration), EntryKind::TestFn},
+       expected("whole", 12, 5, TestKind::Integration), EntryKind::Test},
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -76,8 +83,8 @@ TEST(Rows, FillEveryFieldOfTheDescriptor) {
     EXPECT_FALSE(info.compile_only);
     EXPECT_EQ(info.test_kind, c.info.test_kind);
     EXPECT_EQ(c.row.kind, c.kind);
-    EXPECT_EQ(c.row.test_fn != nullptr, c.kind == EntryKind::TestFn);
-    EXPECT_EQ(c.row.bench_fn != nullptr, c.kind == EntryKind::BenchFn);
+    EXPECT_EQ(c.row.test_fn != nullptr, c.kind == EntryKind::Test);
+    EXPECT_EQ(c.row.bench_fn != nullptr, c.kind == EntryKind::Bench);
   }
 }
 
@@ -90,6 +97,68 @@ TEST(Rows, TakeThePositionOfTheRowAndRunTheirBody) {
   EXPECT_EQ(row.test_fn(), nonzero_status_message(3));
   // A re-ignored row drops an earlier reason.
   EXPECT_EQ(ignored(ignored(test<passes>("x"), "why")).info.ignore_message, std::nullopt);
+}
+
+// An object as a test body: its status is the one it was made with.
+class Status {
+ public:
+  explicit Status(int status) : status_(status) {}
+  int operator()() const { return status_; }
+
+ private:
+  int status_;
+};
+
+TEST(Rows, CarryDataInACallableBody) {
+  struct Case {
+    std::string name;
+    int left;
+    int right;
+  };
+  const std::vector<Case> cases = {{"equal", 2, 2}, {"unequal", 2, 3}};
+  std::vector<TestEntry> table;
+  table.reserve(cases.size() + 3);
+  for (const Case& c : cases) {
+    table.push_back(test(c.name, [c]() -> TestResult {
+      if (c.left == c.right) return std::nullopt;
+      return std::to_string(c.left) + " is not " + std::to_string(c.right);
+    }));
+  }
+  const std::uint32_t line = __LINE__ - 5;
+  auto owned = std::make_unique<int>(7);
+  table.push_back(test("move_only", [owned = std::move(owned)] {
+    if (*owned != 7) fail("the capture was lost");
+  }));
+  table.push_back(test("object", Status(3)));
+  table.push_back(test("function", std::function<void()>([] {})));
+
+  for (const TestEntry& row : table) {
+    SCOPED_TRACE(row.info.name);
+    EXPECT_EQ(row.kind, EntryKind::Test);
+    EXPECT_EQ(row.test_fn, nullptr);
+    ASSERT_NE(row.test_callable, nullptr);
+  }
+  // Each row of the loop stands on the loop's line, with its own data.
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(table[i].info.name, cases[i].name);
+    EXPECT_EQ(table[i].info.start_line, line);
+    EXPECT_NE(std::string(table[i].info.source_path).find("rows_test.cpp"), std::string::npos);
+  }
+  EXPECT_EQ(table[0].test_callable->call(), std::nullopt);
+  EXPECT_EQ(table[1].test_callable->call(), "2 is not 3");
+  EXPECT_EQ(table[2].test_callable->call(), std::nullopt);
+  EXPECT_EQ(table[3].test_callable->call(), nonzero_status_message(3));
+  EXPECT_EQ(table[4].test_callable->call(), std::nullopt);
+  // A copy of the table shares the bodies instead of copying their data.
+  const std::vector<TestEntry> copy = table;
+  EXPECT_EQ(copy[1].test_callable, table[1].test_callable);
+}
+
+TEST(Rows, TakeALambdaWithoutCapturesAsAPlainFunction) {
+  const TestEntry row = test("plain", []() -> TestResult { return "from a plain function"; });
+  EXPECT_EQ(row.test_callable, nullptr);
+  ASSERT_NE(row.test_fn, nullptr);
+  EXPECT_EQ(row.test_fn(), "from a plain function");
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ std::vector<SelectedEntry> select_entries(const RunSettings& settings,
     if (!keeps(settings, entry)) continue;
     const bool ignore = settings.ignored_mode == IgnoredMode::Normal && entry.info.ignore;
     selected.push_back(
-        {&entry, ignore, entry.kind == EntryKind::BenchFn ? RunKind::Benchmark : RunKind::Test});
+        {&entry, ignore, entry.kind == EntryKind::Bench ? RunKind::Benchmark : RunKind::Test});
   }
   if (settings.shard) keep_shard(*settings.shard, selected);
   return selected;

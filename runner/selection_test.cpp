@@ -19,7 +19,7 @@ TestEntry scenario(const std::string& name) {
   TestEntry entry;
   entry.info.name = name;
   entry.info.test_kind = TestKind::Integration;
-  entry.kind = EntryKind::TestFn;
+  entry.kind = EntryKind::Test;
   return entry;
 }
 
@@ -148,7 +148,7 @@ std::vector<TestEntry> mixed_table() {
   ignored_panics.info.ignore = true;
   ignored_panics.info.should_panic = {ShouldPanicKind::YesWithText, "boom"};
   TestEntry bench = scenario("bench");
-  bench.kind = EntryKind::BenchFn;
+  bench.kind = EntryKind::Bench;
   return {plain, ignored, panics, ignored_panics, bench};
 }
 
@@ -227,15 +227,15 @@ TEST(SelectEntries, KeepsEverythingButTheIgnoreFlag) {
 
 TEST(ConvertBenchmarks, TurnsOnlyBenchmarkFunctionsIntoTests) {
   std::vector<TestEntry> table = {scenario("test"), scenario("bench"), scenario("bench_too")};
-  table[1].kind = EntryKind::BenchFn;
-  table[2].kind = EntryKind::BenchFn;
+  table[1].kind = EntryKind::Bench;
+  table[2].kind = EntryKind::Bench;
   std::vector<SelectedEntry> entries = select_entries(RunSettings{}, table);
   convert_benchmarks(entries);
   EXPECT_EQ(entries[0].kind, RunKind::Test);
   EXPECT_EQ(entries[1].kind, RunKind::BenchmarkAsTest);
   EXPECT_EQ(entries[2].kind, RunKind::BenchmarkAsTest);
   EXPECT_EQ(names_of(entries), (Names{"test", "bench", "bench_too"}));
-  EXPECT_EQ(table[1].kind, EntryKind::BenchFn);
+  EXPECT_EQ(table[1].kind, EntryKind::Bench);
 }
 
 // ---- shards ----
@@ -308,7 +308,7 @@ TEST(KeepShard, ShardsPartitionTheSelectionWhateverTheTableOrder) {
   for (const char* name : {"m", "b", "z", "a", "\xC3\xA9", "B", "y", "c", "x", "n", "d", "Z"}) {
     table.push_back(scenario(name));
   }
-  table[4].kind = EntryKind::BenchFn;
+  table[4].kind = EntryKind::Bench;
   table[5].info.ignore = true;
   RunSettings without_x;
   without_x.skip = {"x"};

@@ -386,7 +386,7 @@ TEST(RegistrationTable, NineIntegrationTestsInNameOrder) {
     EXPECT_FALSE(info.compile_only) << info.name;
     EXPECT_EQ(info.test_kind, runner::TestKind::Integration) << info.name;
     EXPECT_EQ(info.start_line, info.end_line) << info.name;
-    EXPECT_EQ(entry.kind, runner::EntryKind::TestFn) << info.name;
+    EXPECT_EQ(entry.kind, runner::EntryKind::Test) << info.name;
     EXPECT_NE(entry.test_fn, nullptr) << info.name;
   }
   EXPECT_EQ(names, (std::vector<std::string>{

@@ -113,7 +113,7 @@ runner::TestEntry scenario(const char* name, std::uint32_t line, std::uint32_t s
                .compile_fail = false,
                .compile_only = false,
                .test_kind = runner::TestKind::Integration},
-      .kind = runner::EntryKind::TestFn,
+      .kind = runner::EntryKind::Test,
       .test_fn = test_fn,
       .bench_fn = nullptr,
   };

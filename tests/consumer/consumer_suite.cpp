@@ -1,6 +1,7 @@
 // A suite as another project writes it: the public header, the row
 // builders and the entry, nothing else of the runner.
 #include <stdexcept>
+#include <vector>
 
 #include "runner/runner.hpp"
 
@@ -26,18 +27,32 @@ void sums(runner::Bencher& bencher) {
   });
 }
 
+struct Halving {
+  const char* name;
+  long whole;
+  int half;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const runner::TestEntry table[] = {
+  std::vector<runner::TestEntry> table = {
       runner::test<&adds_up>("arithmetic::adds_up"),
       runner::should_panic(runner::test<&divides_by_zero>("arithmetic::divides_by_zero"),
                            "division by zero"),
       runner::bench("arithmetic::sums", &sums),
       runner::test("data::passes", &passes_from_data),
-      runner::ignored(runner::test<&needs_a_server>("network::needs_a_server"), "needs a server"),
-      runner::test<&returns_zero>("status::returns_zero"),
   };
+  // Rows that carry data, built in a loop.
+  const Halving halvings[] = {{"halves::four", 4, 2}, {"halves::ten", 10, 5}};
+  for (const Halving& halving : halvings) {
+    table.push_back(runner::test(halving.name, [halving] {
+      if (halving.whole / 2 != halving.half) runner::fail("the half is wrong");
+    }));
+  }
+  table.push_back(
+      runner::ignored(runner::test<&needs_a_server>("network::needs_a_server"), "needs a server"));
+  table.push_back(runner::test<&returns_zero>("status::returns_zero"));
   runner::run_test_table(table, argc, argv);
   return 0;
 }

@@ -39,20 +39,28 @@ if(TOOLCHAIN_FILE)
     "-DGOLDEN_VESK_DEPS_PREFIX=${PACKAGE_PREFIX}" "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}")
 endif()
 
+# Configures and builds the suite; with a third argument ON, the suite
+# names two rows alike, and the build's failure is left to the caller.
 function(configure_and_build drop suffix)
+  set(duplicate OFF)
+  if(ARGC GREATER 2)
+    set(duplicate "${ARGV2}")
+  endif()
   run(configure "${CMAKE_COMMAND}" -S "${SUITE_SOURCE_DIR}" -B "${SUITE_BINARY_DIR}" ${cross_options}
       -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
       "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
       "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DCMAKE_PREFIX_PATH=${PACKAGE_PREFIX}"
-      "-DDISCOVERY_DROP=${drop}" "-DDISCOVERY_SUFFIX=${suffix}")
+      "-DDISCOVERY_DROP=${drop}" "-DDISCOVERY_SUFFIX=${suffix}"
+      "-DDISCOVERY_DUPLICATE=${duplicate}")
   if(NOT configure_result EQUAL 0)
     message(FATAL_ERROR "configuring the discovery suite failed (${configure_result}):\n"
                         "${configure_output}")
   endif()
   run(build "${CMAKE_COMMAND}" --build "${SUITE_BINARY_DIR}")
-  if(NOT build_result EQUAL 0)
+  if(NOT build_result EQUAL 0 AND NOT duplicate)
     message(FATAL_ERROR "building the discovery suite failed (${build_result}):\n${build_output}")
   endif()
+  set(build_result "${build_result}" PARENT_SCOPE)
   set(build_output "${build_output}" PARENT_SCOPE)
 endfunction()
 
@@ -298,6 +306,16 @@ expect("the stale registration fails:\n${stale_output}"
   NOT stale_result EQUAL 0
   AND stale_output MATCHES "1 tests failed out of 1"
   AND stale_output MATCHES "running 0 tests")
+
+# A table that names two rows alike fails the build, in the runner's words:
+# ctest could only register one test that runs both.
+configure_and_build(OFF "" ON)
+string(FIND "${build_output}" "\n    error: two tests are named with space\n" line_at)
+string(REGEX REPLACE "[ \n]+" " " duplicate_text "${build_output}")
+set(headline "discovery_suite names two of its tests alike, so its tests cannot be registered:")
+string(FIND "${duplicate_text}" "${headline} error:" told_at)
+expect("a name given to two rows fails the build, told as the runner tells it:\n${build_output}"
+  NOT build_result EQUAL 0 AND NOT line_at EQUAL -1 AND NOT told_at EQUAL -1)
 
 if(failures)
   message(FATAL_ERROR "runner_discover_tests misbehaved:${failures}")

@@ -22,8 +22,9 @@ const std::vector<std::string> kSuiteVariables = {
     "TESTBRIDGE_TEST_ONLY", "TEST_PREMATURE_EXIT_FILE", "TEST_TMPDIR",
     // The runner's own report files.
     "RUNNER_JSON_FILE", "RUNNER_JUNIT_DETAIL",
-    // The golden fixture's and the sample suite's own.
+    // The golden fixture's and the sample suites' own.
     "VESK_BINARY", "SAMPLE_SUITE_END_PROCESS", "SAMPLE_SUITE_MARKER", "SAMPLE_SUITE_CLEANUP",
+    "ROWS_SUITE_DUPLICATES",
     // The checks' modes: CI only matters to bless mode.
     "GOLDEN_VESK_BLESS", "GOLDEN_VESK_DIFF", "CI"};
 
@@ -41,6 +42,10 @@ ProgramResult run_suite(Suite suite, std::vector<std::string> arguments, const E
     case Suite::Samples:
       call.path = SAMPLE_SUITE_PATH;
       call.name = "sample_suite";
+      break;
+    case Suite::Rows:
+      call.path = ROWS_SUITE_PATH;
+      call.name = "rows_suite";
       break;
     case Suite::Streams:
       call.path = STREAMS_SUITE_PATH;

@@ -1,5 +1,5 @@
 // What the end-to-end tests of the console reports share: starting the
-// golden suite or the runner's sample suite with none of the runner's
+// golden suite or one of the runner's sample suites with none of the runner's
 // variables inherited, a temporary directory, files written and read, and
 // the exact comparison that explains a difference line by line.
 #pragma once
@@ -18,9 +18,9 @@ namespace e2e {
 
 using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-// The golden suite, the runner's sample suite, and the small suite whose
-// tests write to the standard C++ streams.
-enum class Suite { Golden, Samples, Streams };
+// The golden suite, the runner's sample suite, the small suite whose rows
+// carry data, and the one whose tests write to the standard C++ streams.
+enum class Suite { Golden, Samples, Rows, Streams };
 
 // The variables that change what the runner, the golden fixture or the
 // sample suite do: every run of a suite starts without them, so that no

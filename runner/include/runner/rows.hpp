@@ -8,11 +8,15 @@
 //       runner::bench("sort_1000", &sort_1000),
 //   };
 //
+// A row can carry data, too: runner::test(name, callable).
+//
 // The runner never sorts: write the rows in name order.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "runner/test_case.hpp"
@@ -33,6 +37,23 @@ inline TestCaseInfo info_at(std::string name, TestKind kind, const SourceLocatio
   return info;
 }
 
+// A callable test body behind the row's shared handle.
+template <class Body>
+class CallableBody final : public TestCallable {
+ public:
+  explicit CallableBody(Body body) : body_(std::move(body)) {}
+  TestResult call() override { return call_test_body(body_); }
+
+ private:
+  Body body_;
+};
+
+// Takes a callable test body that is not a plain test function: those
+// take the TestFn overload, which allocates nothing.
+template <class Body>
+using CallableOnly = std::enable_if_t<
+    std::is_invocable_v<std::decay_t<Body>&> && !std::is_convertible_v<Body, TestFn>, int>;
+
 }  // namespace rows_detail
 
 // A unit test running `Body`: a function with no arguments that returns
@@ -40,13 +61,31 @@ inline TestCaseInfo info_at(std::string name, TestKind kind, const SourceLocatio
 template <auto Body>
 TestEntry test(std::string name, SourceLocation where = SourceLocation::current());
 
-// A unit test running `fn`: for tables built from data.
+// A unit test running the function `fn`, given at run time.
 inline TestEntry test(std::string name, TestFn fn,
                       SourceLocation where = SourceLocation::current()) {
   TestEntry entry;
   entry.info = rows_detail::info_at(std::move(name), TestKind::Unit, where);
-  entry.kind = EntryKind::TestFn;
+  entry.kind = EntryKind::Test;
   entry.test_fn = fn;
+  return entry;
+}
+
+// A unit test running `body`: any callable with no arguments (a capturing
+// lambda, a std::function, an object) that returns and fails as `Body`
+// above does. It lets a row carry data, in a table built in a loop:
+//
+//   for (const Case& c : cases) table.push_back(runner::test(c.name, [c] { check(c); }));
+//
+// The row's copies share the body. One that converts to TestFn (a lambda
+// without captures that returns TestResult) becomes a plain function row.
+template <class Body, rows_detail::CallableOnly<Body> = 0>
+TestEntry test(std::string name, Body&& body, SourceLocation where = SourceLocation::current()) {
+  TestEntry entry;
+  entry.info = rows_detail::info_at(std::move(name), TestKind::Unit, where);
+  entry.kind = EntryKind::Test;
+  entry.test_callable =
+      std::make_shared<rows_detail::CallableBody<std::decay_t<Body>>>(std::forward<Body>(body));
   return entry;
 }
 
@@ -60,7 +99,7 @@ inline TestEntry bench(std::string name, BenchFn body,
                        SourceLocation where = SourceLocation::current()) {
   TestEntry entry;
   entry.info = rows_detail::info_at(std::move(name), TestKind::Unit, where);
-  entry.kind = EntryKind::BenchFn;
+  entry.kind = EntryKind::Bench;
   entry.bench_fn = body;
   return entry;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -71,36 +72,62 @@ using TestFn = TestResult (*)();
 
 using BenchFn = void (*)(Bencher&);
 
-enum class EntryKind { TestFn, BenchFn };
+// A test body that carries data (a capturing lambda, a std::function, an
+// object), as runner::test(name, callable) wraps it. The runner calls it
+// once per run, on the test's worker thread.
+class TestCallable {
+ public:
+  TestCallable() = default;
+  TestCallable(const TestCallable&) = delete;
+  TestCallable& operator=(const TestCallable&) = delete;
+  virtual ~TestCallable() = default;
+  virtual TestResult call() = 0;
+};
 
-// One row of a suite's table: a test function or a benchmark function.
+enum class EntryKind { Test, Bench };
+
+// One row of a suite's table: a test or a benchmark function. A test is a
+// plain function (test_fn) or a body that carries data (test_callable),
+// which the row's copies share, so that a table is as cheap to copy either
+// way.
 struct TestEntry {
   TestCaseInfo info;
-  EntryKind kind = EntryKind::TestFn;
-  TestFn test_fn = nullptr;    // EntryKind::TestFn
-  BenchFn bench_fn = nullptr;  // EntryKind::BenchFn
+  EntryKind kind = EntryKind::Test;
+  TestFn test_fn = nullptr;    // EntryKind::Test
+  BenchFn bench_fn = nullptr;  // EntryKind::Bench
+  // EntryKind::Test, when test_fn is null. Initialized here so that a row
+  // written with every other field named stays clean under
+  // -Wmissing-field-initializers.
+  std::shared_ptr<TestCallable> test_callable = nullptr;
 };
 
 // The message of a test body that returned a non-zero status.
 std::string nonzero_status_message(long long status);
 
-// Turns a test body into a registered test function: a body returning void
-// passes by returning; one returning an integer status passes with 0; one
-// returning TestResult gives it back as it is.
-template <auto Body>
-TestResult test_entry() {
-  using R = std::invoke_result_t<decltype(Body)>;
+// Calls a test body and gives its result as a test function does: a body
+// returning void passes by returning; one returning an integer status
+// passes with 0; one returning TestResult gives it back as it is.
+template <class Body>
+TestResult call_test_body(Body& body) {
+  using R = std::invoke_result_t<Body&>;
   if constexpr (std::is_void_v<R>) {
-    Body();
+    body();
     return std::nullopt;
   } else if constexpr (std::is_same_v<R, TestResult>) {
-    return Body();
+    return body();
   } else {
     static_assert(std::is_integral_v<R>, "a test body returns void, an integer or TestResult");
-    const R status = Body();
+    const R status = body();
     if (status == 0) return std::nullopt;
     return nonzero_status_message(static_cast<long long>(status));
   }
+}
+
+// Turns a test body into a registered test function.
+template <auto Body>
+TestResult test_entry() {
+  auto body = Body;
+  return call_test_body(body);
 }
 
 }  // namespace runner

@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
   // nothing.
   table.push_back(entry("plain dropped later"));
 #endif
+#ifdef DISCOVERY_DUPLICATE
+  // A second row of an existing name: the build must fail.
+  table.push_back(entry("with space"));
+#endif
   runner::run_test_table(table, argc, argv);
   return 0;
 }
