@@ -110,6 +110,7 @@ struct WorkerState {
   bool measure_bench = false;
   bool capture = false;
   std::optional<TimeSettings> time_settings;
+  bool measure_time = false;
   std::shared_ptr<CompletionQueue> queue;
   // The completion being filled in; handed to the queue when done.
   std::unique_ptr<CompletionQueue::Node> node;
@@ -304,7 +305,7 @@ void run_test(const std::shared_ptr<WorkerState>& state) {
     const CaptureScope scope(worker.capture ? std::shared_ptr<CaptureBuffer>(state, &worker.output)
                                             : nullptr);
     const CheckRecordScope checks(std::shared_ptr<CheckRecord>(state, &worker.checks));
-    CallClock clock(worker.time_settings.has_value() && !worker.measure_bench);
+    CallClock clock(worker.measure_time && !worker.measure_bench);
     ending = call_test(worker, *worker.info, clock);
     finished.exec_time = clock.elapsed();
   }
@@ -362,7 +363,8 @@ void stop_for_spawn_error(std::error_code error) {
 }
 
 CaseSettings case_settings(const RunSettings& settings) {
-  return {settings.bench_mode, settings.no_capture, settings.time_settings};
+  return {settings.bench_mode, settings.no_capture, settings.time_settings,
+          settings.time_settings.has_value() || settings.junit_detail};
 }
 
 std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool ignored,
@@ -385,6 +387,7 @@ std::optional<CaseHandle> run_case(const TestEntry& entry, std::size_t id, bool 
   worker->measure_bench = settings.bench_mode && entry.kind == EntryKind::Bench;
   worker->capture = !settings.no_capture;
   worker->time_settings = settings.time_settings;
+  worker->measure_time = settings.measure_time;
   worker->queue = queue;
   worker->node = std::move(node);
   // Marked here, on the run flow's thread, so that a test is known to run

@@ -76,6 +76,9 @@ struct CaseSettings {
   bool bench_mode = false;
   bool no_capture = false;
   std::optional<TimeSettings> time_settings;
+  // Each test's time is measured: with time settings, and for the detailed
+  // JUnit document.
+  bool measure_time = false;
 };
 
 CaseSettings case_settings(const RunSettings& settings);

@@ -281,12 +281,17 @@ TEST(RunCase, IgnoredTestsFinishAtOnceWithoutAThread) {
   EXPECT_EQ(calls, 1);
 }
 
-TEST(RunCase, MeasuresTimeOnlyWithTimeSettings) {
+TEST(RunCase, MeasuresTimeWithTimeSettingsOrForTheDetailedJunitDocument) {
   RunSettings timed;
   timed.time_settings = enforced_limits(false);
-  const Ran with = run_one(test_entry_of("timed", count_call), timed);
-  ASSERT_TRUE(with.finished.exec_time.has_value());
-  EXPECT_GE(with.finished.exec_time->count(), 0);
+  RunSettings detailed;
+  detailed.junit_detail = true;
+  for (const RunSettings& settings : {timed, detailed}) {
+    const Ran with = run_one(test_entry_of("timed", count_call), settings);
+    ASSERT_TRUE(with.finished.exec_time.has_value());
+    EXPECT_GE(with.finished.exec_time->count(), 0);
+    EXPECT_EQ(with.finished.outcome.kind, OutcomeKind::Ok);
+  }
   EXPECT_EQ(run_one(test_entry_of("untimed", count_call)).finished.exec_time, std::nullopt);
 }
 

@@ -1,5 +1,6 @@
 #include "runner/failure_report.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -112,6 +113,65 @@ void wrap_in_failure_report(std::string& message, std::string_view thread_name,
                             const std::vector<void*>& frames) {
   message.insert(0, report_head(thread_name, os_thread_id, where));
   append_report_tail(message, frames);
+}
+
+namespace {
+
+constexpr std::string_view kHeadingStart = "thread '";
+constexpr std::string_view kPanickedAt = ") panicked at ";
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Whether `line` is a heading "thread '<name>' (<id>) panicked at
+// <position>:", of the thread `name` when one is given.
+bool is_heading(std::string_view line, std::optional<std::string_view> name) {
+  if (!line.starts_with(kHeadingStart) || !line.ends_with(':')) return false;
+  std::string_view rest = line.substr(kHeadingStart.size());
+  if (name) {
+    if (!rest.starts_with(*name) || !rest.substr(name->size()).starts_with("' (")) return false;
+    rest.remove_prefix(name->size() + 3);
+  } else {
+    const std::size_t id = rest.find("' (");
+    if (id == std::string_view::npos) return false;
+    rest.remove_prefix(id + 3);
+  }
+  const std::size_t digits_end = rest.find(kPanickedAt);
+  return digits_end != std::string_view::npos && all_digits(rest.substr(0, digits_end));
+}
+
+FoundReport found_at(std::string_view output, std::size_t heading, std::size_t heading_end) {
+  const std::size_t message = std::min(heading_end + 1, output.size());
+  const std::size_t message_end = std::min(output.find('\n', message), output.size());
+  return {output.substr(heading), output.substr(message, message_end - message)};
+}
+
+// The end of the line that starts at `start`.
+std::size_t line_end(std::string_view output, std::size_t start) {
+  return std::min(output.find('\n', start), output.size());
+}
+
+}  // namespace
+
+std::optional<FoundReport> find_failure_report(std::string_view output,
+                                               std::string_view test_name) {
+  // A heading starts the output or follows a line feed; a name may hold line
+  // feeds itself, so the test's own heading is looked for whole.
+  const std::string own = std::string(kHeadingStart) + std::string(test_name) + "' (";
+  for (std::size_t at = output.rfind(own); at != std::string_view::npos;
+       at = at == 0 ? std::string_view::npos : output.rfind(own, at - 1)) {
+    if (at != 0 && output[at - 1] != '\n') continue;
+    const std::size_t after_name = at + own.size();
+    const std::size_t end = line_end(output, after_name);
+    const std::string_view line = output.substr(at, end - at);
+    if (is_heading(line, test_name)) return found_at(output, at, end);
+  }
+  for (std::size_t at = 0; at < output.size(); at = line_end(output, at) + 1) {
+    const std::size_t end = line_end(output, at);
+    if (is_heading(output.substr(at, end - at), std::nullopt)) return found_at(output, at, end);
+  }
+  return std::nullopt;
 }
 
 std::string failure_message_buffer(std::size_t size) {

@@ -23,7 +23,9 @@
 #include "runner/platform/console.hpp"
 #include "runner/platform/files.hpp"
 #include "runner/platform/signals.hpp"
+#include "runner/report_files.hpp"
 #include "runner/report_json.hpp"
+#include "runner/report_json_copy.hpp"
 #include "runner/report_junit.hpp"
 #include "runner/report_junit_copy.hpp"
 #include "runner/report_pretty.hpp"
@@ -53,6 +55,14 @@ std::unique_ptr<ReportSink> make_listing_report(const RunSettings& settings,
   fatal_stop("internal error: unknown report format");
 }
 
+JsonConfig json_config(const RunSettings& settings) {
+  return {settings.show_output, settings.time_settings.has_value()};
+}
+
+JunitConfig junit_config(const RunSettings& settings) {
+  return {settings.show_output, settings.junit_detail, settings.program_name};
+}
+
 OwnedReport make_run_report(const RunSettings& settings, std::size_t width,
                             std::size_t concurrency) {
   const bool multithreaded = concurrency > 1;
@@ -70,12 +80,12 @@ OwnedReport make_run_report(const RunSettings& settings, std::size_t width,
     // The machine formats never colour: they write plain bytes.
     case ReportFormat::Json: {
       OwnedReport report{std::make_unique<PlainConsoleOutput>(), nullptr};
-      report.sink = make_json_report(*report.output, JsonConfig{show_output});
+      report.sink = make_json_report(*report.output, json_config(settings));
       return report;
     }
     case ReportFormat::Junit: {
       OwnedReport report{std::make_unique<PlainConsoleOutput>(), nullptr};
-      report.sink = make_junit_report(*report.output, JunitConfig{show_output});
+      report.sink = make_junit_report(*report.output, junit_config(settings));
       return report;
     }
   }
@@ -231,7 +241,10 @@ std::error_code Run::handle_result(FinishedCase& done) {
   const TestCaseInfo& info = reported_info(selected, adjusted);
   if (log_ != nullptr) {
     std::string line = log_result_text(info, done.outcome) + " " + info.name;
-    if (done.exec_time) line += " <" + fixed_seconds(*done.exec_time, 3) + "s>";
+    // Times measured for the detailed JUnit document alone are not the log's.
+    if (done.exec_time && settings_.time_settings) {
+      line += " <" + fixed_seconds(*done.exec_time, 3) + "s>";
+    }
     if (std::error_code error = log_->write_line(line)) return error;
   }
   if (std::error_code error =
@@ -292,6 +305,16 @@ TestProtocol follow_test_protocol(RunSettings& settings) {
   TestProtocol& protocol = std::get<TestProtocol>(read);
   apply_test_protocol(protocol, settings);
   return std::move(protocol);
+}
+
+// Reads the runner's report variables into the settings; an error ends the
+// process before anything is listed or run.
+ReportFiles follow_report_files(const std::vector<std::string>& arguments, RunSettings& settings) {
+  std::variant<ReportFiles, ReportFilesError> read = read_report_files();
+  if (const auto* error = std::get_if<ReportFilesError>(&read)) exit_with_error(error->text);
+  const ReportFiles& files = std::get<ReportFiles>(read);
+  apply_report_files(files, arguments.empty() ? std::string_view() : arguments[0], settings);
+  return files;
 }
 
 // Ends the process for an I/O error of a listing or a run.
@@ -434,13 +457,22 @@ std::error_code list_flow(const RunSettings& settings, std::span<const TestEntry
 }
 
 RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entries,
-                    std::string* junit_document) {
+                    RunDocuments* documents) {
   const OwnedReport report =
       make_run_report(settings, name_width(entries), concurrency_of(settings));
-  if (junit_document == nullptr) return run_flow(settings, entries, *report.sink, kLongRunning);
-  JunitCopyReport both(*report.sink, JunitConfig{settings.show_output});
-  const RunVerdict verdict = run_flow(settings, entries, both, kLongRunning);
-  *junit_document = both.take_document();
+  // Each copy follows the reports before it: the console's comes first.
+  ReportSink* sink = report.sink.get();
+  std::optional<JsonCopyReport> json;
+  std::optional<JunitCopyReport> junit;
+  if (documents != nullptr && documents->json) {
+    sink = &json.emplace(*sink, json_config(settings));
+  }
+  if (documents != nullptr && documents->junit) {
+    sink = &junit.emplace(*sink, junit_config(settings));
+  }
+  const RunVerdict verdict = run_flow(settings, entries, *sink, kLongRunning);
+  if (json) documents->json = json->take_document();
+  if (junit) documents->junit = junit->take_document();
   return verdict;
 }
 
@@ -515,6 +547,7 @@ void run_test_table(std::span<const TestEntry> table, int argc, char** argv) {
   // A listing shows what a run with the same environment would run: the
   // protocol's shard and filter apply to both; its files belong to runs.
   const TestProtocol protocol = follow_test_protocol(settings);
+  const ReportFiles files = follow_report_files(arguments, settings);
 
   if (settings.list) {
     if (std::error_code error = list_flow(settings, entries)) exit_with_io_error(error);
@@ -524,28 +557,31 @@ void run_test_table(std::span<const TestEntry> table, int argc, char** argv) {
   auto begun = begin_protocol_run(protocol);
   if (const auto* error = std::get_if<ProtocolError>(&begun)) exit_with_error(error->text);
   const ProtocolMarks& marks = std::get<ProtocolMarks>(begun);
-  std::optional<std::string> junit_document;
-  if (protocol.xml_output_file) junit_document.emplace();
+  RunDocuments documents;
+  if (files.json_file) documents.json.emplace();
+  if (protocol.xml_output_file) documents.junit.emplace();
   std::optional<StandardStreamsRouting> streams;
   if (!settings.no_capture) {
     install_terminate_hook();
     streams.emplace();
   }
-  const RunVerdict verdict =
-      run_flow(settings, entries, junit_document ? &*junit_document : nullptr);
+  const RunVerdict verdict = run_flow(settings, entries, &documents);
   remove_terminate_hook();
   // Before the run-end hooks, which write to the streams from the main
   // thread, and before the process may end: the streams are the suite's
   // own again.
   streams.reset();
-  // An I/O error leaves the document unfinished: no file is better than half
-  // a document.
+  // An I/O error leaves the documents unfinished: no file is better than
+  // half a document.
+  std::optional<ReportFilesError> json_error;
+  if (!verdict.error && documents.json) json_error = write_json_file(files, *documents.json);
+  if (json_error) write_error_line(json_error->text);
   const std::optional<ProtocolError> ended = end_protocol_run(
-      protocol, marks, junit_document && !verdict.error ? &*junit_document : nullptr);
+      protocol, marks, documents.junit && !verdict.error ? &*documents.junit : nullptr);
   if (ended) write_error_line(ended->text);
   if (verdict.error) exit_with_io_error(verdict.error);
   run_end_hooks.call_all();
-  if (!verdict.success || ended) exit_process(kExitFailure);
+  if (!verdict.success || json_error || ended) exit_process(kExitFailure);
 }
 
 }  // namespace runner

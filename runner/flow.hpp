@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,13 +21,20 @@ namespace runner {
 // Lists the selected entries.
 std::error_code list_flow(const RunSettings& settings, std::span<const TestEntry> entries);
 
+// The documents that a run makes beside its console report, for files:
+// each one asked for (engaged, empty) is made whatever the console format.
+struct RunDocuments {
+  std::optional<std::string> json;   // the JSON event stream
+  std::optional<std::string> junit;  // the JUnit document
+};
+
 // Runs the selected entries; the verdict is an I/O error or whether no test
-// failed. With `junit_document` given, the run's JUnit document is also
-// made there, whatever the console format; it is complete when the verdict
-// carries no error. The entries must outlive the tests that --fail-fast
-// leaves running, as a suite's table does: the process ends first.
+// failed. With `documents` given, the documents asked for there are made
+// too; they are complete when the verdict carries no error. The entries
+// must outlive the tests that --fail-fast leaves running, as a suite's
+// table does: the process ends first.
 RunVerdict run_flow(const RunSettings& settings, std::span<const TestEntry> entries,
-                    std::string* junit_document = nullptr);
+                    RunDocuments* documents = nullptr);
 
 // How long a test runs in a parallel run before the report hears of it.
 inline constexpr std::chrono::nanoseconds kLongRunning = std::chrono::seconds(60);

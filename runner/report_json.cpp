@@ -163,7 +163,7 @@ class JsonReport final : public ReportSink {
       return write(line);
     }
     line.word("type", "test").text("name", info.name).word("event", event_word(outcome.kind));
-    if (exec_time) line.seconds("exec_time", *exec_time);
+    if (exec_time && config_.report_times) line.seconds("exec_time", *exec_time);
     if (!output.empty() && (outcome.kind != OutcomeKind::Ok || config_.show_output)) {
       line.text("stdout", output);
     }

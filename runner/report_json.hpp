@@ -11,6 +11,10 @@ namespace runner {
 struct JsonConfig {
   // --show-output: a passed test's captured output is written too.
   bool show_output = false;
+  // Whether the run reports tests' times (--report-time, --ensure-time): a
+  // run may measure them for another report, the detailed JUnit document,
+  // without reporting them here.
+  bool report_times = true;
 };
 
 // Writes one JSON object per event, each line whole in one write.

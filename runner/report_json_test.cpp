@@ -243,6 +243,20 @@ TEST(JsonReport, ResultLines) {
   }
 }
 
+// A time measured for another report (the detailed JUnit document) is not
+// this one's to show when the run does not report times.
+TEST(JsonReport, ResultLinesWithoutReportedTimesCarryNone) {
+  RecordingOutput out;
+  auto report = make_json_report(out, JsonConfig{false, false});
+  const RunTally tally;
+  EXPECT_FALSE(report->on_result(test_info("t"), RunKind::Test, CaseOutcome::failed(),
+                                 milliseconds(250), "boom\n", tally));
+  ASSERT_EQ(out.writes.size(), 1u);
+  EXPECT_TRUE(same_bytes(out.writes[0],
+                         R"({ "type": "test", "name": "t", "event": "failed", "stdout": "boom\n" })"
+                         "\n"));
+}
+
 TEST(JsonReport, LineAfterAHugeOneIsWhole) {
   RecordingOutput out;
   auto report = make_json_report(out);

@@ -5,10 +5,12 @@
 // A result is kept as the testcase fragment it will be written as, made when
 // it arrives: that is the one copy of a test's output the report has to
 // hold, where keeping the raw output would mean a second copy at the end.
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "runner/failure_report.hpp"
 #include "runner/number_forms.hpp"
 #include "runner/report_escaping.hpp"
 #include "runner/report_junit.hpp"
@@ -24,6 +26,8 @@ constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
 struct ShownName {
   std::string class_name;
   std::string test_name;
+  // The class name is a fixed word, not taken from the test's name.
+  bool fixed_class = false;
 };
 
 // A documentation test is named "<where> - <what>". One whose name does not
@@ -35,7 +39,7 @@ ShownName documentation_name(const std::string& name) {
   const std::size_t split = text.find(kSeparator);
   if (split == std::string::npos ||
       text.find(kSeparator, split + kSeparator.size()) != std::string::npos) {
-    return {"documentation", name};
+    return {"documentation", name, true};
   }
   const std::string_view view = text;
   return {std::string(trim_white_space(view.substr(0, split))),
@@ -51,14 +55,23 @@ ShownName shown_name(const TestCaseInfo& info) {
            at = info.name.find("::", at + 2)) {
         last = at;
       }
-      if (last == std::string::npos) return {"crate", info.name};
+      if (last == std::string::npos) return {"crate", info.name, true};
       return {info.name.substr(0, last), info.name.substr(last + 2)};
     }
-    case TestKind::Integration: return {"integration", info.name};
+    case TestKind::Integration: return {"integration", info.name, true};
     case TestKind::Documentation: return documentation_name(info.name);
     case TestKind::Unknown: break;
   }
-  return {"unknown", info.name};
+  return {"unknown", info.name, true};
+}
+
+ShownName shown_name(const TestCaseInfo& info, const JunitConfig& config) {
+  ShownName name = shown_name(info);
+  // A program started without a name keeps the fixed one.
+  if (config.detail && name.fixed_class && !config.program_name.empty()) {
+    name.class_name = config.program_name;
+  }
+  return name;
 }
 
 void append_testcase_start(std::string& out, const ShownName& name, std::string_view class_prefix,
@@ -70,6 +83,21 @@ void append_testcase_start(std::string& out, const ShownName& name, std::string_
   append_xml_attribute(out, name.test_name);
   out += "\" time=\"";
   out += time;
+  out += '"';
+}
+
+// The row's source position, in the form CI servers match against their
+// checkout: forward slashes, and no line where the row has none.
+void append_position(std::string& out, const TestCaseInfo& info) {
+  if (info.source_path.empty()) return;
+  std::string path = info.source_path;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  out += " file=\"";
+  append_xml_attribute(out, path);
+  out += '"';
+  if (info.start_line == 0) return;
+  out += " line=\"";
+  out += std::to_string(info.start_line);
   out += '"';
 }
 
@@ -120,6 +148,85 @@ void append_testcase(std::string& out, const TestCaseInfo& info, const CaseOutco
   out += "</testcase>";
 }
 
+// What a failed test without a failure report or a message of its own is
+// said to have done: it returned a failure, or ended with a status.
+constexpr std::string_view kNoMessage = "test failed";
+
+// A failure element that CI servers show: the message's first line as its
+// message, the failure report (and the outcome's whole message) as its text.
+void append_detailed_failure(std::string& out, const TestCaseInfo& info, const CaseOutcome& outcome,
+                             std::string_view output) {
+  const std::optional<FoundReport> found = find_failure_report(output, info.name);
+  std::string_view message = kNoMessage;
+  if (outcome.kind == OutcomeKind::FailedWithMessage) {
+    message = outcome.message;
+    message = message.substr(0, message.find('\n'));
+  } else if (found) {
+    message = found->first_line;
+  }
+  out += "<failure message=\"";
+  append_xml_attribute(out, message);
+  out += "\" type=\"assert\"";
+  std::string text;
+  if (found) text = found->report;
+  if (outcome.kind == OutcomeKind::FailedWithMessage) {
+    text += outcome.message;
+    text += '\n';
+  }
+  if (text.empty()) {
+    out += "/>";
+    return;
+  }
+  out += '>';
+  append_junit_cdata(out, text);
+  out += "</failure>";
+}
+
+// The detailed fragment of one result, ignored tests included.
+void append_detailed_testcase(std::string& out, const TestCaseInfo& info,
+                              const CaseOutcome& outcome, std::chrono::nanoseconds duration,
+                              std::string_view output, const JunitConfig& config) {
+  const ShownName name = shown_name(info, config);
+  if (outcome.kind == OutcomeKind::Benchmarked) {
+    append_testcase_start(out, name, "benchmark::", shortest_decimal(outcome.bench.sum));
+    append_position(out, info);
+    out += " />";
+    return;
+  }
+  append_testcase_start(out, name, "", shortest_decimal(duration_seconds(duration)));
+  append_position(out, info);
+  switch (outcome.kind) {
+    case OutcomeKind::Ok:
+      if (output.empty() || !config.show_output) {
+        out += "/>";
+        return;
+      }
+      out += '>';
+      append_system_out(out, output);
+      break;
+    case OutcomeKind::Ignored:
+      out += "><skipped";
+      if (info.ignore_message) {
+        out += " message=\"";
+        append_xml_attribute(out, *info.ignore_message);
+        out += '"';
+      }
+      out += "/>";
+      break;
+    case OutcomeKind::TimeLimitExceeded:
+      out += "><failure message=\"time limit exceeded\" type=\"timeout\"/>";
+      break;
+    case OutcomeKind::FailedWithMessage:
+    case OutcomeKind::Failed:
+    case OutcomeKind::Benchmarked:
+      out += '>';
+      append_detailed_failure(out, info, outcome, output);
+      if (!output.empty()) append_system_out(out, output);
+      break;
+  }
+  out += "</testcase>";
+}
+
 void append_count(std::string& out, std::string_view attribute, std::size_t count) {
   out += ' ';
   out += attribute;
@@ -130,7 +237,7 @@ void append_count(std::string& out, std::string_view attribute, std::size_t coun
 
 class JunitReport final : public ReportSink {
  public:
-  JunitReport(Output& out, JunitConfig config) : out_(out), config_(config) {}
+  JunitReport(Output& out, const JunitConfig& config) : out_(out), config_(config) {}
 
   // A listing in this format is written by the pretty report.
   std::error_code on_discovery_start() override { return {}; }
@@ -147,10 +254,15 @@ class JunitReport final : public ReportSink {
   std::error_code on_result(const TestCaseInfo& info, RunKind, const CaseOutcome& outcome,
                             std::optional<std::chrono::nanoseconds> exec_time,
                             std::string_view output, const RunTally& /*tally*/) override {
-    if (outcome.kind == OutcomeKind::Ignored) return {};
+    // The plain document leaves ignored tests out; the detailed one skips them.
+    if (outcome.kind == OutcomeKind::Ignored && !config_.detail) return {};
+    const std::chrono::nanoseconds duration = exec_time.value_or(std::chrono::nanoseconds{0});
     std::string fragment;
-    append_testcase(fragment, info, outcome, exec_time.value_or(std::chrono::nanoseconds{0}),
-                    output, config_.show_output);
+    if (config_.detail) {
+      append_detailed_testcase(fragment, info, outcome, duration, output, config_);
+    } else {
+      append_testcase(fragment, info, outcome, duration, output, config_.show_output);
+    }
     fragments_.push_back(std::move(fragment));
     return {};
   }
@@ -204,7 +316,7 @@ class JunitReport final : public ReportSink {
 
 }  // namespace
 
-std::unique_ptr<ReportSink> make_junit_report(Output& out, JunitConfig config) {
+std::unique_ptr<ReportSink> make_junit_report(Output& out, const JunitConfig& config) {
   return std::make_unique<JunitReport>(out, config);
 }
 

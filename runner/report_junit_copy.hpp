@@ -5,8 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
-#include <system_error>
 
 #include "runner/report.hpp"
 #include "runner/report_junit.hpp"
@@ -18,24 +16,16 @@ class JunitCopyReport final : public ReportTee {
  public:
   // Every event goes to `console` first, then to a JUnit report made with
   // `config` that writes into memory.
-  JunitCopyReport(ReportSink& console, JunitConfig config);
+  JunitCopyReport(ReportSink& console, const JunitConfig& config);
 
   // Takes the JUnit document out: complete once on_run_finish has returned
   // without an error.
-  std::string take_document();
+  std::string take_document() { return memory_.take(); }
 
  private:
-  // Gathers the document; writing to memory does not fail.
-  class MemoryOutput final : public Output {
-   public:
-    std::error_code write(std::string_view bytes) override;
-    std::error_code write_colored(std::string_view bytes, Color color) override;
-    std::string text;
-  };
-
   ReportSink& second() override { return *junit_; }
 
-  MemoryOutput memory_;
+  DocumentOutput memory_;
   std::unique_ptr<ReportSink> junit_;
 };
 

@@ -39,7 +39,7 @@ struct Result {
 // Runs the results through a fresh report, as the run flow would, and gives
 // back what it wrote.
 std::string document_of(const std::vector<Result>& results, const RunTally& tally,
-                        JunitConfig config = {}, RecordingOutput* out_seen = nullptr) {
+                        const JunitConfig& config = {}, RecordingOutput* out_seen = nullptr) {
   RecordingOutput out;
   auto report = make_junit_report(out, config);
   EXPECT_FALSE(report->on_run_start(tally.total, std::nullopt));
@@ -212,6 +212,132 @@ TEST(JunitReport, ClassAndTestNameByKind) {
                           c.class_name, "\" name=\"", c.test_name, "\" time=\"0\"/>", kClosing})))
         << c.label;
   }
+}
+
+// A row at a position, as a suite's table registers it.
+TestCaseInfo at_line(TestCaseInfo info, std::uint32_t line) {
+  info.start_line = line;
+  return info;
+}
+
+JunitConfig detailed(std::string program_name = "sample_suite", bool show_output = false) {
+  return {show_output, true, std::move(program_name)};
+}
+
+// The failure reports as the runner writes them into a test's output.
+const std::string kOwnReport =
+    "\nthread 'fails' (77) panicked at tests\\sample.cpp:9:5:\n"
+    "left != right\n  left: 1\nnote: run with `BACKTRACE_MODE=1` environment variable to "
+    "display a backtrace\n";
+
+TEST(JunitReport, DetailGivesPositionsFailureMessagesReportsSkipsAndTimes) {
+  BenchFigures bench;
+  bench.sum = 2.5;
+  const std::vector<Result> results = {
+      {at_line(test_info("passes"), 3), CaseOutcome::ok(), milliseconds(250), "quiet\n"},
+      {at_line(test_info("fails"), 9), CaseOutcome::failed(), milliseconds(1500),
+       "printed first\n" + kOwnReport},
+      {at_line(test_info("returns_failure"), 11), CaseOutcome::failed(), std::nullopt, ""},
+      {at_line(test_info("should_panic"), 13),
+       CaseOutcome::failed_with("test did not panic as expected\nsecond \"line\""), nanoseconds(7),
+       ""},
+      {at_line(test_info("too_slow"), 15), CaseOutcome::time_limit_exceeded(), milliseconds(2),
+       "never written"},
+      {at_line(ignored_info("needs_network", "no <network>"), 17), CaseOutcome::ignored(),
+       std::nullopt, ""},
+      {ignored_info("silent_skip", std::nullopt), CaseOutcome::ignored(), std::nullopt, ""},
+      {at_line(test_info("bench"), 19), CaseOutcome::benchmarked(bench), std::nullopt, ""},
+  };
+  RunTally tally = tally_of(8, 1, 4, 2);
+  tally.measured = 1;
+  const std::string at = R"(" file="tests/sample.cpp" line=")";
+  const std::string cases = concat({
+      R"(<testcase classname="sample_suite" name="passes" time="0.25)",
+      at,
+      R"(3"/>)",
+      R"(<testcase classname="sample_suite" name="fails" time="1.5)",
+      at,
+      R"(9">)",
+      R"(<failure message="left != right" type="assert">)",
+      R"(<![CDATA[thread 'fails' (77) panicked at tests\sample.cpp:9:5:]]>&#xA;)",
+      R"(<![CDATA[left != right]]>&#xA;<![CDATA[  left: 1]]>&#xA;)",
+      R"(<![CDATA[note: run with `BACKTRACE_MODE=1` environment variable to display a )",
+      R"(backtrace]]>&#xA;<![CDATA[]]></failure>)",
+      R"(<system-out><![CDATA[printed first]]>&#xA;&#xA;)",
+      R"(<![CDATA[thread 'fails' (77) panicked at tests\sample.cpp:9:5:]]>&#xA;)",
+      R"(<![CDATA[left != right]]>&#xA;<![CDATA[  left: 1]]>&#xA;)",
+      R"(<![CDATA[note: run with `BACKTRACE_MODE=1` environment variable to display a )",
+      R"(backtrace]]>&#xA;<![CDATA[]]></system-out></testcase>)",
+      R"(<testcase classname="sample_suite" name="returns_failure" time="0)",
+      at,
+      R"(11">)",
+      R"(<failure message="test failed" type="assert"/></testcase>)",
+      R"(<testcase classname="sample_suite" name="should_panic" time="0.000000007)",
+      at,
+      R"(13">)",
+      R"(<failure message="test did not panic as expected" type="assert">)",
+      R"(<![CDATA[test did not panic as expected]]>&#xA;<![CDATA[second "line"]]>&#xA;)",
+      R"(<![CDATA[]]></failure></testcase>)",
+      R"(<testcase classname="sample_suite" name="too_slow" time="0.002)",
+      at,
+      R"(15">)",
+      R"(<failure message="time limit exceeded" type="timeout"/></testcase>)",
+      R"(<testcase classname="sample_suite" name="needs_network" time="0)",
+      at,
+      R"(17">)",
+      R"(<skipped message="no &lt;network>"/></testcase>)",
+      R"(<testcase classname="sample_suite" name="silent_skip" time="0" )",
+      R"(file="tests/sample.cpp"><skipped/></testcase>)",
+      R"(<testcase classname="benchmark::sample_suite" name="bench" time="2.5)",
+      at,
+      R"(19" />)",
+  });
+  EXPECT_TRUE(same_bytes(document_of(results, tally, detailed()),
+                         kDeclaration + suite_start(4, 8, 2) + cases + kClosing));
+}
+
+TEST(JunitReport, DetailShowsPassedOutputOnlyUnderShowOutput) {
+  const std::vector<Result> results = {
+      {test_info("chatty"), CaseOutcome::ok(), std::nullopt, "hello\n"}};
+  const std::string start =
+      R"(<testcase classname="p" name="chatty" time="0" file="tests/sample.cpp")";
+  EXPECT_TRUE(same_bytes(document_of(results, tally_of(1, 1, 0, 0), detailed("p", false)),
+                         kDeclaration + suite_start(0, 1, 0) + start + "/>" + kClosing));
+  EXPECT_TRUE(same_bytes(document_of(results, tally_of(1, 1, 0, 0), detailed("p", true)),
+                         kDeclaration + suite_start(0, 1, 0) + start +
+                             "><system-out><![CDATA[hello]]>&#xA;<![CDATA[]]></system-out>"
+                             "</testcase>" +
+                             kClosing));
+}
+
+// The program's name takes the place of the fixed class names alone; a
+// class taken from the test's name stays.
+TEST(JunitReport, DetailNamesTheProgramInPlaceOfFixedClassNames) {
+  const NameCase cases[] = {
+      {"integration", "golden_setup", TestKind::Integration, "suite&co", "golden_setup"},
+      {"unit at the root", "splits_words", TestKind::Unit, "suite&co", "splits_words"},
+      {"unit path", "parser::splits", TestKind::Unit, "parser", "splits"},
+      {"unknown", "x::y", TestKind::Unknown, "suite&co", "x::y"},
+      {"documentation", "src/lib.rs - parse", TestKind::Documentation, "src/lib.rs", "parse"},
+      {"documentation without separator", "lib-parse", TestKind::Documentation, "suite&co",
+       "lib-parse"},
+  };
+  for (const auto& c : cases) {
+    TestCaseInfo info = test_info(c.name, c.kind);
+    info.source_path.clear();
+    const std::string document = document_of({{info, CaseOutcome::ok(), std::nullopt, ""}},
+                                             tally_of(1, 1, 0, 0), detailed("suite&co"));
+    EXPECT_TRUE(
+        same_bytes(document, concat({kDeclaration, suite_start(0, 1, 0), "<testcase classname=\"",
+                                     c.class_name == "suite&co" ? "suite&amp;co" : c.class_name,
+                                     "\" name=\"", c.test_name, "\" time=\"0\"/>", kClosing})))
+        << c.label;
+  }
+  // A program started without a name keeps the fixed one.
+  EXPECT_NE(document_of({{test_info("t"), CaseOutcome::ok(), std::nullopt, ""}},
+                        tally_of(1, 1, 0, 0), detailed(""))
+                .find(R"(classname="integration")"),
+            std::string::npos);
 }
 
 TEST(JunitReport, OneLineWhateverTheText) {

@@ -50,4 +50,13 @@ RunVerdict ReportTee::on_run_finish(const RunTally& tally) {
   return verdict;
 }
 
+std::error_code DocumentOutput::write(std::string_view bytes) {
+  text_ += bytes;
+  return {};
+}
+
+std::error_code DocumentOutput::write_colored(std::string_view bytes, Color /*color*/) {
+  return write(bytes);
+}
+
 }  // namespace runner

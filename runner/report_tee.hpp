@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "runner/report.hpp"
 
@@ -41,6 +43,20 @@ class ReportTee : public ReportSink {
 
  private:
   ReportSink& first_;
+};
+
+// Where the report of a copy writes: the document gathers in memory, to be
+// written to its file once the run has finished. Writing to memory does not
+// fail, nor does it colour.
+class DocumentOutput final : public Output {
+ public:
+  std::error_code write(std::string_view bytes) override;
+  std::error_code write_colored(std::string_view bytes, Color color) override;
+  // Takes the document out.
+  std::string take() { return std::move(text_); }
+
+ private:
+  std::string text_;
 };
 
 }  // namespace runner

@@ -61,6 +61,11 @@ struct RunSettings {
   bool show_output = false;
   // Set only by a build system's test protocol, never by an option.
   std::optional<TestShard> shard;
+  // Set only by RUNNER_JUNIT_DETAIL (report_files.hpp), never by an option:
+  // the JUnit document tells what CI servers show, under the program's name,
+  // and every test's time is measured for it.
+  bool junit_detail = false;
+  std::string program_name = {};
 };
 
 // The help was written to standard output.

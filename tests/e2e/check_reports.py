@@ -20,7 +20,8 @@ junit  The document is read by junitparser (run this with Debian's
 --dump prints what the consumer read, one JSON object a line with sorted
 keys and ASCII escapes: for json each object as parsed; for junit one line
 per suite ({"suite": ...} with its counts) followed by one per test case
-(classname, name, time, results, system_out).
+(classname, name, time, results, system_out; file and line where the case
+has them, and each result's text where it has one).
 
 Exit status: 0 when every file passes, 1 when one does not (the reasons on
 standard error), 2 on a usage error.
@@ -79,7 +80,12 @@ def check_json(data):
 def check_junit(path, schema):
     """Returns the dump lines of a JUnit document that both consumers accept."""
     # Imported here so that a json check needs nothing beyond the standard library.
-    from junitparser import JUnitXml
+    from junitparser import Attr, IntAttr, JUnitXml, TestCase
+
+    # The source position that CI servers read from a case: junitparser
+    # reads such attributes once they are declared on its class.
+    TestCase.file = Attr("file")
+    TestCase.line = IntAttr("line")
 
     try:
         document = JUnitXml.fromfile(str(path))
@@ -92,11 +98,20 @@ def check_junit(path, schema):
                          "errors": suite.errors, "skipped": suite.skipped})
             failing = 0
             for case in suite:
-                results = [{"tag": result._tag, "type": result.type, "message": result.message}
-                           for result in case.result]
+                results = []
+                for result in case.result:
+                    read = {"tag": result._tag, "type": result.type, "message": result.message}
+                    if result.text:
+                        read["text"] = result.text
+                    results.append(read)
                 failing += any(result["tag"] == "failure" for result in results)
-                dump.append({"classname": case.classname, "name": case.name, "time": case.time,
-                             "results": results, "system_out": case.system_out})
+                read_case = {"classname": case.classname, "name": case.name, "time": case.time,
+                             "results": results, "system_out": case.system_out}
+                if case.file is not None:
+                    read_case["file"] = case.file
+                if case.line is not None:
+                    read_case["line"] = case.line
+                dump.append(read_case)
             if failing != declared_failures:
                 raise ReportError(f"suite {suite.name!r} says failures={declared_failures} "
                                   f"but {failing} test cases failed")

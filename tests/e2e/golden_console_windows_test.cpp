@@ -289,11 +289,36 @@ TEST(ConsoleAttributes, ThePassingRunsResultWordsAreGreenOnTheConsole) {
 
 TEST(GoldenConsole, TheNullDeviceIsADestinationOfTheTestProtocolLikeAnyOther) {
   // Written in place, never renamed onto or removed: a passing run passes.
-  const ProgramResult result =
-      run_suite(Suite::Golden, {"--exact", "golden_setup"},
-                {{"XML_OUTPUT_FILE", "NUL"}, {"TEST_PREMATURE_EXIT_FILE", "NUL"}});
+  // The runner's JSON file follows the same rules.
+  const ProgramResult result = run_suite(Suite::Golden, {"--exact", "golden_setup"},
+                                         {{"XML_OUTPUT_FILE", "NUL"},
+                                          {"TEST_PREMATURE_EXIT_FILE", "NUL"},
+                                          {"RUNNER_JSON_FILE", "NUL"},
+                                          {"RUNNER_JUNIT_DETAIL", "1"}});
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_code, 0) << result.out;
+}
+
+// The detailed JUnit file gives the row's path with forward slashes, as CI
+// servers match it against their checkout, though Windows registers it with
+// backslashes; the JSON file beside it is the stream.
+TEST(GoldenConsole, TheDetailedJunitFileGivesPathsWithForwardSlashes) {
+  const TemporaryDirectory directory;
+  const std::filesystem::path xml = directory.path() / "run.xml";
+  const std::filesystem::path json = directory.path() / "run.json";
+  const ProgramResult result = run_suite(Suite::Golden, {"--exact", "golden_setup"},
+                                         {{"XML_OUTPUT_FILE", golden::platform::utf8_text(xml)},
+                                          {"RUNNER_JSON_FILE", golden::platform::utf8_text(json)},
+                                          {"RUNNER_JUNIT_DETAIL", "1"}});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  const std::string document = read_file(xml);
+  EXPECT_NE(document.find(R"(<testcase classname="golden_vesk" name="golden_setup" time=")"),
+            std::string::npos)
+      << document;
+  EXPECT_NE(document.find(R"(" file="tests/golden_vesk.cpp" line=")"), std::string::npos)
+      << document;
+  EXPECT_TRUE(read_file(json).starts_with(R"({ "type": "suite", "event": "started", )"));
 }
 
 }  // namespace

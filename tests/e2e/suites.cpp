@@ -20,6 +20,8 @@ const std::vector<std::string> kSuiteVariables = {
     // A build system's test protocol (Bazel's, when these tests run under it).
     "TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE",
     "TESTBRIDGE_TEST_ONLY", "TEST_PREMATURE_EXIT_FILE", "TEST_TMPDIR",
+    // The runner's own report files.
+    "RUNNER_JSON_FILE", "RUNNER_JUNIT_DETAIL",
     // The golden fixture's and the sample suites' own.
     "VESK_BINARY", "SAMPLE_SUITE_END_PROCESS", "SAMPLE_SUITE_MARKER", "SAMPLE_SUITE_CLEANUP",
     "ROWS_SUITE_DUPLICATES",

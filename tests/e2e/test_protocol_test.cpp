@@ -411,6 +411,7 @@ struct DestinationCase {
 };
 
 const std::string kXml = "XML_OUTPUT_FILE";
+const std::string kJson = "RUNNER_JSON_FILE";
 const std::string kPremature = "TEST_PREMATURE_EXIT_FILE";
 
 const DestinationCase kDestinationCases[] = {
@@ -420,18 +421,27 @@ const DestinationCase kDestinationCases[] = {
     {"the document into a named pipe, to its reader", kXml, Entry::NamedPipe, 0, "", false},
     {"the document into what a link points at", kXml, Entry::LinkToData, 0, "", true},
     {"the document onto standard output through a link", kXml, Entry::LinkToStdout, 0, "", false},
+    // The runner's JSON file follows the same rules.
+    {"the stream into the null device", kJson, Entry::NullDevice, 0, "", false},
+    {"the stream into the full device: its error, and it stays", kJson, Entry::FullDevice, 101,
+     "cannot write RUNNER_JSON_FILE `<path>`: No space left on device (os error 28)", false},
+    {"the stream into a named pipe, to its reader", kJson, Entry::NamedPipe, 0, "", false},
+    {"the stream into what a link points at", kJson, Entry::LinkToData, 0, "", true},
+    {"the stream onto standard output through a link", kJson, Entry::LinkToStdout, 0, "", false},
     {"the marker at the null device", kPremature, Entry::NullDevice, 0, "", false},
     {"the marker at a link to a file with data", kPremature, Entry::LinkToData, 0, "", false},
     {"the marker at a file with data", kPremature, Entry::FileWithData, 0, "", false},
 };
 
-// Whatever stands at a protocol file's path stays: the document goes into
-// it where it is no regular file, and the marker is made, and removed, only
-// where nothing stood.
+// Whatever stands at a protocol file's path, or the JSON file's, stays: the
+// document goes into it where it is no regular file, and the marker is
+// made, and removed, only where nothing stood.
 TEST(TestProtocol, WhatStandsAtTheFilesPathsIsWrittenInPlaceNeverReplacedNorRemoved) {
-  const std::string document_head = R"(<?xml version="1.0" encoding="UTF-8"?><testsuites>)";
   for (const DestinationCase& c : kDestinationCases) {
     SCOPED_TRACE(c.what);
+    const std::string document_head =
+        c.variable == kJson ? R"({ "type": "suite", "event": "started", "test_count": 1 })"
+                            : R"(<?xml version="1.0" encoding="UTF-8"?><testsuites>)";
     const TemporaryDirectory directory;
     const fs::path path = directory.path() / "file";
     if (!make_entry(c.entry, path)) {
