@@ -18,34 +18,9 @@ using report_testing::same_bytes;
 using report_testing::tally_of;
 using report_testing::test_info;
 using std::chrono::milliseconds;
+using testing::kSampleRunEvents;
 using testing::NotingReport;
-
-// One run's events: a passing test with output, a failing one that timed
-// out first, an ignored one.
-RunVerdict play_run(ReportSink& report, const RunTally& tally) {
-  const TestCaseInfo passes = test_info("passes");
-  const TestCaseInfo fails = test_info("fails");
-  const TestCaseInfo skipped = test_info("skipped");
-  if (auto error = report.on_run_start(3, 42)) return {error, false};
-  for (const TestCaseInfo* info : {&passes, &fails, &skipped}) {
-    if (auto error = report.on_test_start(*info, RunKind::Test)) return {error, false};
-  }
-  if (auto error = report.on_timeout(fails)) return {error, false};
-  if (auto error = report.on_result(passes, RunKind::Test, CaseOutcome::ok(), milliseconds(250),
-                                    "printed\n", tally))
-    return {error, false};
-  if (auto error = report.on_result(fails, RunKind::Test, CaseOutcome::failed_with("bad \"x\""),
-                                    std::nullopt, "out\n", tally))
-    return {error, false};
-  if (auto error =
-          report.on_result(skipped, RunKind::Test, CaseOutcome::ignored(), std::nullopt, "", tally))
-    return {error, false};
-  return report.on_run_finish(tally);
-}
-
-const std::vector<std::string> kEvents = {"run_start 3",   "start passes",   "start fails",
-                                          "start skipped", "timeout fails",  "result passes",
-                                          "result fails",  "result skipped", "run_finish"};
+using testing::play_sample_run;
 
 TEST(JsonCopyReport, ConsoleSeesEveryEventAndTheCopyIsTheJsonStream) {
   RunTally tally = tally_of(3, 1, 1, 1);
@@ -53,14 +28,14 @@ TEST(JsonCopyReport, ConsoleSeesEveryEventAndTheCopyIsTheJsonStream) {
   for (const JsonConfig config : {JsonConfig{false, true}, JsonConfig{true, false}}) {
     RecordingOutput alone_output;
     const auto alone = make_json_report(alone_output, config);
-    ASSERT_FALSE(play_run(*alone, tally).error);
+    ASSERT_FALSE(play_sample_run(*alone, tally).error);
 
     NotingReport console;
     JsonCopyReport both(console, config);
-    const RunVerdict verdict = play_run(both, tally);
+    const RunVerdict verdict = play_sample_run(both, tally);
     EXPECT_FALSE(verdict.error);
     EXPECT_FALSE(verdict.success) << "the console's verdict: one test failed";
-    EXPECT_EQ(console.events, kEvents);
+    EXPECT_EQ(console.events, kSampleRunEvents);
     EXPECT_TRUE(same_bytes(both.take_document(), alone_output.all()));
   }
 }
@@ -70,15 +45,15 @@ TEST(JsonCopyReport, ConsoleSeesEveryEventAndTheCopyIsTheJsonStream) {
 TEST(JsonCopyReport, ChainsWithTheJunitCopy) {
   const RunTally tally = tally_of(3, 1, 1, 1);
   RecordingOutput json_alone;
-  ASSERT_FALSE(play_run(*make_json_report(json_alone), tally).error);
+  ASSERT_FALSE(play_sample_run(*make_json_report(json_alone), tally).error);
   RecordingOutput junit_alone;
-  ASSERT_FALSE(play_run(*make_junit_report(junit_alone), tally).error);
+  ASSERT_FALSE(play_sample_run(*make_junit_report(junit_alone), tally).error);
 
   NotingReport console;
   JsonCopyReport json(console, JsonConfig{});
   JunitCopyReport all(json, JunitConfig{});
-  EXPECT_FALSE(play_run(all, tally).error);
-  EXPECT_EQ(console.events, kEvents);
+  EXPECT_FALSE(play_sample_run(all, tally).error);
+  EXPECT_EQ(console.events, kSampleRunEvents);
   EXPECT_TRUE(same_bytes(json.take_document(), json_alone.all()));
   EXPECT_TRUE(same_bytes(all.take_document(), junit_alone.all()));
 }
@@ -87,7 +62,7 @@ TEST(JsonCopyReport, AConsoleErrorEndsTheEventAndLeavesTheStreamUnfinished) {
   NotingReport console;
   console.fail_from = "result fails";
   JsonCopyReport both(console, JsonConfig{});
-  const RunVerdict verdict = play_run(both, tally_of(3, 1, 1, 1));
+  const RunVerdict verdict = play_sample_run(both, tally_of(3, 1, 1, 1));
   EXPECT_EQ(verdict.error, std::make_error_code(std::errc::broken_pipe));
   const std::string stream = both.take_document();
   EXPECT_TRUE(stream.ends_with("\"name\": \"passes\", \"event\": \"ok\", \"exec_time\": 0.25 }\n"))

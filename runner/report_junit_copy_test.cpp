@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,49 +15,23 @@ using report_testing::RecordingOutput;
 using report_testing::same_bytes;
 using report_testing::tally_of;
 using report_testing::test_info;
-using std::chrono::milliseconds;
+using testing::kSampleRunEvents;
 using testing::NotingReport;
-
-// One run's events: a passing test with output, a failing one that timed
-// out first, an ignored one.
-template <typename Report>
-RunVerdict play_run(Report& report, const RunTally& tally) {
-  const TestCaseInfo passes = test_info("passes");
-  const TestCaseInfo fails = test_info("fails");
-  const TestCaseInfo skipped = test_info("skipped");
-  if (auto error = report.on_run_start(3, 42)) return {error, false};
-  for (const TestCaseInfo* info : {&passes, &fails, &skipped}) {
-    if (auto error = report.on_test_start(*info, RunKind::Test)) return {error, false};
-  }
-  if (auto error = report.on_timeout(fails)) return {error, false};
-  if (auto error = report.on_result(passes, RunKind::Test, CaseOutcome::ok(), milliseconds(250),
-                                    "printed\n", tally))
-    return {error, false};
-  if (auto error = report.on_result(fails, RunKind::Test, CaseOutcome::failed_with("bad \"x\""),
-                                    std::nullopt, "out\n", tally))
-    return {error, false};
-  if (auto error =
-          report.on_result(skipped, RunKind::Test, CaseOutcome::ignored(), std::nullopt, "", tally))
-    return {error, false};
-  return report.on_run_finish(tally);
-}
+using testing::play_sample_run;
 
 TEST(JunitCopyReport, ConsoleSeesEveryEventAndTheCopyIsTheJunitDocument) {
   RunTally tally = tally_of(3, 1, 1, 1);
   for (const bool show_output : {false, true}) {
     RecordingOutput alone_output;
     const auto alone = make_junit_report(alone_output, JunitConfig{show_output});
-    ASSERT_FALSE(play_run(*alone, tally).error);
+    ASSERT_FALSE(play_sample_run(*alone, tally).error);
 
     NotingReport console;
     JunitCopyReport both(console, JunitConfig{show_output});
-    const RunVerdict verdict = play_run(both, tally);
+    const RunVerdict verdict = play_sample_run(both, tally);
     EXPECT_FALSE(verdict.error);
     EXPECT_FALSE(verdict.success) << "the console's verdict: one test failed";
-    EXPECT_EQ(console.events,
-              (std::vector<std::string>{"run_start 3", "start passes", "start fails",
-                                        "start skipped", "timeout fails", "result passes",
-                                        "result fails", "result skipped", "run_finish"}));
+    EXPECT_EQ(console.events, kSampleRunEvents);
     EXPECT_TRUE(same_bytes(both.take_document(), alone_output.all())) << show_output;
   }
 }
@@ -68,7 +41,7 @@ TEST(JunitCopyReport, AConsoleErrorEndsTheEventAndLeavesTheDocumentUnfinished) {
   NotingReport console;
   console.fail_from = "result fails";
   JunitCopyReport both(console, JunitConfig{});
-  const RunVerdict verdict = play_run(both, tally);
+  const RunVerdict verdict = play_sample_run(both, tally);
   EXPECT_EQ(verdict.error, std::make_error_code(std::errc::broken_pipe));
   EXPECT_EQ(console.events.back(), "result passes");
   // Only the declaration: the body comes when the run finishes.

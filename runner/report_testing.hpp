@@ -1,6 +1,6 @@
 // What every report's tests share: descriptors made in one line, a report
-// that does nothing for tests to build their doubles on, and one that notes
-// the events it is given.
+// that does nothing for tests to build their doubles on, one that notes
+// the events it is given, and one short run to play through a report.
 #pragma once
 
 #include <chrono>
@@ -94,5 +94,33 @@ inline TestCaseInfo ignored_info(std::string name, std::optional<std::string> me
   info.ignore_message = std::move(message);
   return info;
 }
+
+// One run's events: a passing test with output, a failing one that timed
+// out first, an ignored one. Ends at the first event that fails.
+inline RunVerdict play_sample_run(ReportSink& report, const RunTally& tally) {
+  const TestCaseInfo passes = test_info("passes");
+  const TestCaseInfo fails = test_info("fails");
+  const TestCaseInfo skipped = test_info("skipped");
+  if (auto error = report.on_run_start(3, 42)) return {error, false};
+  for (const TestCaseInfo* info : {&passes, &fails, &skipped}) {
+    if (auto error = report.on_test_start(*info, RunKind::Test)) return {error, false};
+  }
+  if (auto error = report.on_timeout(fails)) return {error, false};
+  if (auto error = report.on_result(passes, RunKind::Test, CaseOutcome::ok(),
+                                    std::chrono::milliseconds(250), "printed\n", tally))
+    return {error, false};
+  if (auto error = report.on_result(fails, RunKind::Test, CaseOutcome::failed_with("bad \"x\""),
+                                    std::nullopt, "out\n", tally))
+    return {error, false};
+  if (auto error =
+          report.on_result(skipped, RunKind::Test, CaseOutcome::ignored(), std::nullopt, "", tally))
+    return {error, false};
+  return report.on_run_finish(tally);
+}
+
+// The events of play_sample_run as NotingReport notes them.
+inline const std::vector<std::string> kSampleRunEvents = {
+    "run_start 3",   "start passes", "start fails",    "start skipped", "timeout fails",
+    "result passes", "result fails", "result skipped", "run_finish"};
 
 }  // namespace runner::testing
