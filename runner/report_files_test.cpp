@@ -8,25 +8,20 @@
 #include <string>
 #include <variant>
 
+#include "runner/environment_testing.hpp"
 #include "runner/files_testing.hpp"
-#include "runner/text.hpp"
 
 namespace runner {
 namespace {
 
 using testing::contents;
 using testing::Scratch;
+using testing::Variables;
 using testing::write;
-using Variables = std::map<std::string, std::string>;
 
-// Values that are not UTF-8 are set but not text, as on POSIX systems.
 std::variant<ReportFiles, ReportFilesError> read_from(const Variables& variables) {
-  return read_report_files([&](const char* name) -> platform::EnvironmentValue {
-    const auto found = variables.find(name);
-    if (found == variables.end()) return {};
-    if (!is_valid_utf8(found->second)) return {platform::VariableState::NotText, {}};
-    return {platform::VariableState::Text, found->second};
-  });
+  return read_report_files(
+      [&](const char* name) { return testing::read_variable(variables, name); });
 }
 
 struct ReadCase {

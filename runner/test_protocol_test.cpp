@@ -10,26 +10,21 @@
 #include <system_error>
 #include <variant>
 
+#include "runner/environment_testing.hpp"
 #include "runner/files_testing.hpp"
 #include "runner/platform/environment.hpp"
 #include "runner/platform/testing.hpp"
-#include "runner/text.hpp"
 
 namespace runner {
 namespace {
 
 namespace fs = std::filesystem;
 
-using Variables = std::map<std::string, std::string>;
+using testing::Variables;
 
-// Values that are not UTF-8 are set but not text, as on POSIX systems.
 std::variant<TestProtocol, ProtocolError> read_from(const Variables& variables) {
-  return read_test_protocol([&](const char* name) -> platform::EnvironmentValue {
-    const auto found = variables.find(name);
-    if (found == variables.end()) return {};
-    if (!is_valid_utf8(found->second)) return {platform::VariableState::NotText, {}};
-    return {platform::VariableState::Text, found->second};
-  });
+  return read_test_protocol(
+      [&](const char* name) { return testing::read_variable(variables, name); });
 }
 
 struct ShardCase {

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,13 +13,13 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "runner/special_files_posix_testing.hpp"
 #include "tests/fake_tool/behaviour.hpp"
 #include "tests/scenario_sandbox.hpp"
 #include "tests/test_support.hpp"
@@ -38,6 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using fake_tool::Behaviour;
 using fake_tool::Steps;
+using runner::testing::make_device;
 using test_support::read_file;
 using test_support::ScopedEnv;
 using test_support::Stop;
@@ -45,33 +45,14 @@ using test_support::write_file;
 
 // --- golden files that are no regular files; bless runs cut short ----------
 
-// Runs the scenario on a thread of its own, so that one that waits fails
-// the test instead of hanging it: each open that waits on a named pipe at
-// `golden` is then released by opening it for both reading and writing.
+// Runs the scenario so that one that waits on a named pipe at `golden`
+// fails the test instead of hanging it.
 std::optional<Stop> run_scenario_without_hanging(std::string_view name, const fs::path& golden) {
-  auto running = std::async(std::launch::async, [name] {
-    const runner::TestEntry& entry = entry_named(name);
-    return test_support::stop_of([&] { (void)entry.test_fn(); });
-  });
-  if (running.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
-    ADD_FAILURE() << "the scenario waits";
-    do {
-      const int releaser = ::open(golden.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-      if (releaser >= 0) ::close(releaser);
-    } while (running.wait_for(std::chrono::milliseconds(100)) == std::future_status::timeout);
-  }
-  return running.get();
-}
-
-// A twin of the memory device with this minor number (3 the null device, 7
-// the full one) at `path`; false where this process may not make device
-// nodes, or may not open them there (a file system mounted nodev).
-bool make_device(const std::string& path, unsigned minor_number) {
-  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor_number)) != 0) return false;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  return runner::testing::call_without_hanging(
+      golden.string(), std::chrono::seconds(20), "the scenario waits", [name] {
+        const runner::TestEntry& entry = entry_named(name);
+        return test_support::stop_of([&] { (void)entry.test_fn(); });
+      });
 }
 
 enum class OddGolden { NamedPipe, NullDevice, LinkOutside };

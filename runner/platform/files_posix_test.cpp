@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -22,12 +21,14 @@
 #include "runner/files_testing.hpp"
 #include "runner/io_error.hpp"
 #include "runner/platform/files.hpp"
+#include "runner/special_files_posix_testing.hpp"
 
 namespace runner::platform {
 namespace {
 
 namespace fs = std::filesystem;
 using runner::testing::contents;
+using runner::testing::make_device;
 using runner::testing::Scratch;
 using runner::testing::write;
 using Names = std::vector<std::string>;
@@ -44,17 +45,6 @@ enum class Standing {
   NullDevice,  // a twin of /dev/null
   FullDevice,  // a twin of /dev/full: every write fails with ENOSPC
 };
-
-// A twin of the memory device with this minor number (3 the null device, 7
-// the full one) at `path`; false where this process may not make device
-// nodes, or may not open them there (a file system mounted nodev).
-bool make_device(const std::string& path, unsigned minor_number) {
-  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor_number)) != 0) return false;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
 
 // Makes the entry; false when the system does not let this process make it
 // (device nodes need privilege).
@@ -188,22 +178,12 @@ TEST(MarkerFile, NothingThatStandsAtThePathIsTakenForTheRunsOwn) {
   }
 }
 
-// Reads on a thread of its own, so that a read that waits fails the test
-// instead of hanging it: an open that waits on a named pipe is then released
-// by opening it for both reading and writing.
 std::error_code read_without_hanging(const std::string& path) {
-  auto reading = std::async(std::launch::async, [&path] {
-    std::string bytes;
-    return read_file(path, bytes);
-  });
-  if (reading.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
-    ADD_FAILURE() << "the read waits";
-    do {
-      const int releaser = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-      if (releaser >= 0) ::close(releaser);
-    } while (reading.wait_for(std::chrono::milliseconds(100)) == std::future_status::timeout);
-  }
-  return reading.get();
+  return runner::testing::call_without_hanging(path, std::chrono::seconds(10), "the read waits",
+                                               [&path] {
+                                                 std::string bytes;
+                                                 return read_file(path, bytes);
+                                               });
 }
 
 TEST(ReadFile, RefusesPipesAndDevicesWithoutWaiting) {

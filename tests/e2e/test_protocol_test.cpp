@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/special_files_posix_testing.hpp"
 #include "tests/e2e/machine_formats.hpp"
 #include "tests/e2e/masking.hpp"
 #include "tests/e2e/suites.hpp"
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using golden::kScenarioNames;
+using runner::testing::make_device;
 using Names = std::vector<std::string>;
 
 Environment with(Environment environment, const Environment& more) {
@@ -357,17 +359,6 @@ const std::string kData = "data that is not the run's";
 
 void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A twin of the memory device with this minor number (3 the null device, 7
-// the full one) at `path`; false where this process may not make device
-// nodes, or may not open them there (a file system mounted nodev).
-bool make_device(const std::string& path, unsigned minor_number) {
-  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor_number)) != 0) return false;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
 }
 
 // The entry, made at `path` with the file "data" beside it; false when this
