@@ -15,19 +15,13 @@
 #include "runner/platform/testing.hpp"
 #include "runner/platform/thread.hpp"
 #include "runner/text.hpp"
+#include "runner/time_limits_testing.hpp"
 
 namespace runner {
 namespace {
 
 using namespace std::chrono_literals;
-TimeSettings enforced_limits(bool fail_on_excess) {
-  TimeSettings settings;
-  settings.fail_on_excess = fail_on_excess;
-  settings.unit = {50ms, 100ms};
-  settings.integration = {500ms, 1000ms};
-  settings.doctest = {500ms, 1000ms};
-  return settings;
-}
+using testing::enforced_limits;
 
 TEST(AfterThreadEnd, TurnsOnlyOkIntoAFailure) {
   EXPECT_EQ(after_thread_end(CaseOutcome::ok(), false).kind, OutcomeKind::Ok);
@@ -88,7 +82,7 @@ TEST(DefaultThreadCountDeathTest, StopsOnABadValue) {
           platform::testing::set_environment_variable("TEST_THREADS", bad);
           default_thread_count();
         },
-        testing::ExitedWithCode(101),
+        ::testing::ExitedWithCode(101),
         "\nthread 'main' \\(\\w+\\) panicked at .*:\nTEST_THREADS is `" + std::string(bad) +
             "`, should be a positive integer.\n")
         << '"' << bad << '"';
@@ -207,11 +201,11 @@ TEST(RunCase, ALargeMessageBecomesTheCapturedReportWithoutACopy) {
 TEST(RunCase, WithoutCapturePrintsToTheConsole) {
   RunSettings settings;
   settings.no_capture = true;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   const Ran ran = run_one(test_entry_of("capture_off_test", print_then_fail), settings);
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed);
   EXPECT_EQ(ran.finished.output, "");
   EXPECT_EQ(out, "to stdout\nagain stdout\n");
@@ -589,11 +583,11 @@ TEST(RunCase, FailedChecksAreAFailureForShouldPanic) {
 TEST(RunCase, FailedChecksWithoutCaptureAreReportedOnStandardError) {
   RunSettings settings;
   settings.no_capture = true;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   const Ran ran = run_one(test_entry_of("checks_uncaptured", two_checks_fail), settings);
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed);
   EXPECT_EQ(ran.finished.output, "");
   EXPECT_EQ(out, "went on\n");
@@ -683,7 +677,7 @@ TEST(RunCase, AFailingBenchmarkUnderBenchFails) {
 
 // ---- Death tests: process-wide settings read once ----
 
-class RunCaseDeathTest : public testing::Test {
+class RunCaseDeathTest : public ::testing::Test {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
@@ -699,7 +693,7 @@ TEST_F(RunCaseDeathTest, OnlyTheFirstFailureReportCarriesTheNote) {
                         second.ends_with("it broke\non two lines\n");
         std::_Exit(ok ? 0 : 1);
       },
-      testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(RunCaseDeathTest, FullBacktraceModeAddsATrace) {
@@ -711,7 +705,7 @@ TEST_F(RunCaseDeathTest, FullBacktraceModeAddsATrace) {
         std::_Exit(
             output.find("it broke\non two lines\nstack backtrace:\n") != std::string::npos ? 0 : 1);
       },
-      testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(RunCaseDeathTest, ARefusedThreadRunsTheTestOnTheCallingThread) {
@@ -725,12 +719,12 @@ TEST_F(RunCaseDeathTest, ARefusedThreadRunsTheTestOnTheCallingThread) {
                         seen_tid == os_tid() && seen_name == "main";
         std::_Exit(ok ? 0 : 1);
       },
-      testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(RunCaseDeathTest, OtherSpawnErrorsStopTheRunner) {
   EXPECT_EXIT(stop_for_spawn_error(std::make_error_code(std::errc::operation_not_permitted)),
-              testing::ExitedWithCode(101),
+              ::testing::ExitedWithCode(101),
               "\nthread 'main' \\(\\w+\\) panicked at .*:\nfailed to spawn thread to run test: "
               "Operation not permitted \\(os error 1\\)\n");
 }

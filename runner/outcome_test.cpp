@@ -8,11 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "runner/time_limits_testing.hpp"
+
 namespace runner {
 namespace {
 
 using namespace std::chrono_literals;
 using Kind = TestEnding::Kind;
+using testing::enforced_limits;
 
 TestCaseInfo info_with(ShouldPanicKind kind, std::string text = {},
                        std::string source_path = "tests/sample.cpp") {
@@ -120,15 +123,6 @@ TEST(JudgeOutcome, FollowsTheShouldPanicTable) {
     EXPECT_EQ(outcome.kind, row.kind) << row.label;
     EXPECT_EQ(outcome.message, row.message) << row.label;
   }
-}
-
-TimeSettings enforced_limits(bool fail_on_excess) {
-  TimeSettings settings;
-  settings.fail_on_excess = fail_on_excess;
-  settings.unit = {50ms, 100ms};
-  settings.integration = {500ms, 1000ms};
-  settings.doctest = {500ms, 1000ms};
-  return settings;
 }
 
 struct TimeRow {
