@@ -190,11 +190,11 @@ def print_wine_cost(bench: WindowsBench, quick: bool) -> None:
     rows = [
         ("thread create, name and join, per thread (µs)",
          per(less(bench.wall(f"floor-{n}"), start), n, 1e6), per(bench.wall("linux-thread-floor"), n, 1e6)),
-        (f"process start with pipes, 2 at a time, per start (ms; Linux: the suite's commands)",
+        ("process start with pipes, 2 at a time, per start (ms; Linux: the suite's commands)",
          per(less(bench.wall("golden-floor"), start), GOLDEN_STARTS, 1e3),
          per(bench.wall("linux-spawn-floor"), GOLDEN_STARTS, 1e3)),
         ("one program started from Linux (ms)", per(start, 1, 1e3), per(bench.wall("linux-start"), 1, 1e3)),
-        (f"the runner above the thread floor, per test, ours -q (µs)",
+        ("the runner above the thread floor, per test, ours -q (µs)",
          per(less(bench.wall(f"ours-q-{n}"), bench.wall(f"floor-{n}")), n, 1e6), None),
         ("the golden suite above the spawn floor, default threads (ms)",
          per(less(bench.wall("golden-ours"), bench.wall("golden-floor")), 1, 1e3), None),
