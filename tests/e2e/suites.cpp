@@ -9,7 +9,7 @@
 
 #include "tests/platform/paths.hpp"
 #include "tests/platform/temp_dir.hpp"
-#include "tests/text_diff.hpp"
+#include "runner/text_diff.hpp"
 
 namespace e2e {
 
@@ -90,7 +90,8 @@ void write_script(const std::filesystem::path& path, std::string_view text) {
 }
 
 void expect_same_text(std::string_view expected, std::string_view actual) {
-  const std::string difference = text_diff::unified_diff(expected, actual, "expected", "actual");
+  const std::string difference =
+      runner::text_diff::unified_diff(expected, actual, "expected", "actual");
   EXPECT_TRUE(difference.empty()) << "the output differs:\n" << difference;
 }
 
