@@ -110,9 +110,8 @@ bool diff_mode(const GoldenFiles& settings) { return switched_on(settings.diff_v
 
 std::string golden_path(const GoldenFiles& settings, std::string_view path,
                         const SourceLocation& where) {
-  const fs::path directory = settings.directory.empty()
-                                 ? path_of(where.file).parent_path()
-                                 : path_of(settings.directory);
+  const fs::path directory =
+      settings.directory.empty() ? path_of(where.file).parent_path() : path_of(settings.directory);
   return text_of(directory / path_of(path));
 }
 
@@ -203,10 +202,10 @@ void check_golden(std::string_view path, std::string_view actual, Form form,
   }
   const std::string bless_hint = settings.bless_variable + "=1";
   if (!existing) {
-    assertions_detail::record_failed_check(
-        "Failed to read " + decode_utf8_lossy(file) + ": " + os_error_text(read_error) +
-            "\nto record it: " + bless_hint,
-        where);
+    assertions_detail::record_failed_check("Failed to read " + decode_utf8_lossy(file) + ": " +
+                                               os_error_text(read_error) +
+                                               "\nto record it: " + bless_hint,
+                                           where);
     return;
   }
   if (same(*existing)) return;
@@ -242,8 +241,7 @@ void expect_golden(std::string_view path, std::string_view actual_bytes, SourceL
   check_golden(path, actual_bytes, Form::Bytes, where);
 }
 
-void expect_golden_text(std::string_view path, std::string_view actual_text,
-                        SourceLocation where) {
+void expect_golden_text(std::string_view path, std::string_view actual_text, SourceLocation where) {
   check_golden(path, actual_text, Form::Text, where);
 }
 

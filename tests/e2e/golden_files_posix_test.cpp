@@ -56,17 +56,17 @@ TEST(GoldenFiles, ABlessRunCutShortWhileWritingLeavesNothingBehind) {
     bool caught = false;
     for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
       bool writing = false;
-      const ProgramResult result = run_suite(
-          Suite::GoldenFiles, {"--exact", "bytes"},
-          {{"RUNNER_BLESS", "1"},
-           {"GOLDEN_SUITE_LARGE", "1"},
-           {"GOLDEN_SUITE_DIR", scratch.path().string()}},
-          OutputWiring::Separate, [&](int pid) {
-            while (!(writing = writes_into(pid, directory, golden))) {
-              if (process_is_gone(pid)) return;
-            }
-            ::kill(pid, signal);
-          });
+      const ProgramResult result =
+          run_suite(Suite::GoldenFiles, {"--exact", "bytes"},
+                    {{"RUNNER_BLESS", "1"},
+                     {"GOLDEN_SUITE_LARGE", "1"},
+                     {"GOLDEN_SUITE_DIR", scratch.path().string()}},
+                    OutputWiring::Separate, [&](int pid) {
+                      while (!(writing = writes_into(pid, directory, golden))) {
+                        if (process_is_gone(pid)) return;
+                      }
+                      ::kill(pid, signal);
+                    });
       if (!writing) {
         ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
         std::ofstream(golden, std::ios::binary) << "old";

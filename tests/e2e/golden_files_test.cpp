@@ -26,8 +26,7 @@ using golden::platform::utf8_text;
 
 // The suite's source as failure reports show it: with the system's
 // separator.
-const std::string kSource =
-    fs::path("tests/samples/golden_suite.cpp").make_preferred().string();
+const std::string kSource = fs::path("tests/samples/golden_suite.cpp").make_preferred().string();
 
 // What the suite's two tests make, and what a plain run finds beside its
 // source.
@@ -282,9 +281,8 @@ TEST(GoldenFiles, CompareBlessAndDiffThroughASuiteBuiltOnTheRunner) {
     EXPECT_EQ(after.size(), expected.size()) << "files appeared in the golden directory";
 
     if (c.plain_run_passes_after) {
-      const ProgramResult plain = run_suite(
-          Suite::GoldenFiles, {"--test-threads", "1"},
-          {{"GOLDEN_SUITE_DIR", utf8_text(directory)}});
+      const ProgramResult plain = run_suite(Suite::GoldenFiles, {"--test-threads", "1"},
+                                            {{"GOLDEN_SUITE_DIR", utf8_text(directory)}});
       EXPECT_EQ(plain.exit_code, 0) << plain.out;
     }
   }
