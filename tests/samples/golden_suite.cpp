@@ -35,7 +35,7 @@ std::string large_output() {
 
 std::string made_or_asked(std::string made) {
   const char* asked = std::getenv("GOLDEN_SUITE_ACTUAL");
-  return asked == nullptr ? made : std::string(asked);
+  return asked == nullptr ? std::move(made) : std::string(asked);
 }
 
 void bytes() {
