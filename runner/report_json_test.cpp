@@ -22,7 +22,7 @@ using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
 // Each operation must write its line whole, line feed included, in one
-// write.
+// write or in one unit of writes.
 void expect_lines(const RecordingOutput& out, const std::vector<std::string>& lines) {
   ASSERT_EQ(out.writes.size(), lines.size()) << report_testing::visible(out.all());
   for (std::size_t i = 0; i < lines.size(); ++i) {
