@@ -331,7 +331,7 @@ TEST(EscapingInOnePass, GivesTheOraclesBytesForEveryForm) {
 TEST(EscapingInOnePass, ChunkBoundaryAtEveryOffset) {
   for (const std::string& piece : fragments()) {
     for (std::size_t before = 0; before < 12; ++before) {
-      const std::string text = std::string(before, 'p') + piece + piece + std::string(9, 'q');
+      const std::string text = concat({std::string(before, 'p'), piece, piece, "qqqqqqqqq"});
       for (const Form& form : forms()) {
         if (!form.write) continue;
         for (const std::size_t chunk : kChunks) {
