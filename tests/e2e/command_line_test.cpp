@@ -12,10 +12,10 @@
 
 #include "runner/platform/testing.hpp"
 #include "runner/text.hpp"
+#include "runner/text_diff.hpp"
 #include "tests/e2e/run_program.hpp"
 #include "tests/platform/paths.hpp"
 #include "tests/platform/temp_dir.hpp"
-#include "tests/text_diff.hpp"
 
 namespace e2e {
 namespace {
@@ -43,7 +43,8 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 void expect_same_text(std::string_view expected, std::string_view actual) {
-  const std::string difference = text_diff::unified_diff(expected, actual, "expected", "actual");
+  const std::string difference =
+      runner::text_diff::unified_diff(expected, actual, "expected", "actual");
   EXPECT_TRUE(difference.empty()) << "the output differs:\n" << difference;
 }
 
