@@ -67,8 +67,8 @@ TEST(ChunkWriter, LongerTextIsChunksInOneUnit) {
   ChunkWriter writer(out, buffer, 4);
   for (const char* piece : {"ab", "cde", "f", "ghi", "jk"}) writer.put(piece);
   ASSERT_FALSE(writer.finish());
-  EXPECT_EQ(out.events, (std::vector<std::string>{"begin", "unit abcd", "unit efgh", "unit ijk",
-                                                  "end"}));
+  EXPECT_EQ(out.events,
+            (std::vector<std::string>{"begin", "unit abcd", "unit efgh", "unit ijk", "end"}));
 }
 
 TEST(ChunkWriter, LargePieceIsWrittenFromWhereItLies) {

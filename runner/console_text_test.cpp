@@ -19,8 +19,8 @@ using report_testing::test_info;
 // characters cut by no boundary, at offsets that fall on both sides of the
 // chunks' boundaries.
 std::string large_mixed_output() {
-  const std::string pieces[] = {"plain line\n", "caf\xC3\xA9 ", "\xFF", "\xE2\x82\xAC",
-                                "\xE2\x82", "\xF0\x9F\x98\x80\n", "\xC0"};
+  const std::string pieces[] = {"plain line\n", "caf\xC3\xA9 ",       "\xFF", "\xE2\x82\xAC",
+                                "\xE2\x82",     "\xF0\x9F\x98\x80\n", "\xC0"};
   std::string output;
   for (std::size_t i = 0; output.size() < (std::size_t{3} << 20); ++i) {
     output += pieces[i % std::size(pieces)];
