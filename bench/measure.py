@@ -367,12 +367,24 @@ def targets(bench: Bench, quick: bool, capture_bytes: int) -> list[Target]:
         rate = capture_bytes / writing / 1e9 if writing and writing > 0 else None
         found.append(Target(f"{form} writing alone (wall - ours -q) >= 0.5 GB/s", rate,
                             None if rate is None else rate >= 0.5))
+    mib = 16 if quick else CAPTURE_MIB
+    for key, label, limit in (("capture-quiet", "-q", 1.5), ("capture-pretty", "pretty --show-output", 2.0),
+                              ("capture-json", "json --show-output", 3.0),
+                              ("capture-junit", "junit --show-output", 3.0)):
+        value = ratio(bench.wall(key), bench.wall("capture-floor"))
+        found.append(Target(f"one test printing {mib} MiB, ours {label} / copy floor <= {limit}x", value,
+                            None if value is None else value <= limit))
+    for form in ("json", "junit"):
+        value = ratio(bench.rss(f"capture-{form}"), capture_bytes / (1 << 20))
+        found.append(Target(f"one test printing {mib} MiB, {form} --show-output: peak RSS / bytes printed <= 1.3x",
+                            value, None if value is None else value <= 1.3))
     value = ratio(bench.wall("streams-cout"), bench.wall("streams-print"))
     found.append(Target("10,000 tests writing a line: std::cout / runner::print_out <= 1.2x", value,
                         None if value is None else value <= 1.2))
-    value = ratio(bench.rss("stdout-check-pretty"), FLOOD_MIB)
-    found.append(Target(f"failing standard-output check, pretty: peak RSS / {FLOOD_MIB} MiB output <= 7x", value,
-                        None if value is None else value <= 7.0))
+    for form, limit in (("pretty", 5.0), ("json", 6.0), ("junit", 6.0)):
+        value = ratio(bench.rss(f"stdout-check-{form}"), FLOOD_MIB)
+        found.append(Target(f"failing standard-output check, {form}: peak RSS / {FLOOD_MIB} MiB output <= {limit:g}x",
+                            value, None if value is None else value <= limit))
     diff_mib = DIFF_FLOOD_MIB_QUICK if quick else DIFF_FLOOD_MIB
     for name, _ in DIFF_LINES:
         value = ratio(bench.rss(f"diff-on-{name}"), bench.rss(f"diff-off-{name}"))

@@ -5,9 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "bench/capture_lines.hpp"
 #include "runner/capture.hpp"
+#include "runner/chunk_writer.hpp"
 #include "runner/report_escaping.hpp"
 #include "runner/runner.hpp"
 
@@ -39,6 +42,48 @@ void BM_JsonStdout(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output.size()));
 }
 BENCHMARK(BM_JsonStdout)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Writes nothing: what the chunked forms cost beside the writes.
+class DiscardingOutput final : public runner::Output {
+ public:
+  std::error_code write(std::string_view bytes) override {
+    benchmark::DoNotOptimize(bytes.data());
+    return {};
+  }
+  std::error_code write_colored(std::string_view bytes, runner::Color) override {
+    return write(bytes);
+  }
+};
+
+// The output as a JSON string's contents, escaped a chunk at a time into an
+// output, as the JSON report writes a line that carries it.
+void BM_JsonStdoutInChunks(benchmark::State& state) {
+  const std::string& output = captured_output();
+  DiscardingOutput out;
+  std::string chunk;
+  for (auto _ : state) {
+    runner::ChunkWriter writer(out, chunk);
+    runner::write_json_text(writer, output);
+    benchmark::DoNotOptimize(writer.finish());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output.size()));
+}
+BENCHMARK(BM_JsonStdoutInChunks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Valid output checked and written a chunk at a time, as the pretty report
+// shows it.
+void BM_Utf8InChunks(benchmark::State& state) {
+  const std::string& output = captured_output();
+  DiscardingOutput out;
+  std::string chunk;
+  for (auto _ : state) {
+    runner::ChunkWriter writer(out, chunk);
+    runner::write_utf8_lossy(writer, output);
+    benchmark::DoNotOptimize(writer.finish());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output.size()));
+}
+BENCHMARK(BM_Utf8InChunks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The output as JUnit CDATA text, into a fresh fragment each time as the
 // JUnit report builds one per test.

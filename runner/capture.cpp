@@ -1,6 +1,7 @@
 #include "runner/capture.hpp"
 
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -40,15 +41,20 @@ void print_to(std::string_view text, std::error_code (*console)(std::string_view
 
 }  // namespace
 
+void AppendLock::wait() const noexcept {
+  // The holder may be copying a large text: let it run rather than spin.
+  while (held_.test(std::memory_order_relaxed)) std::this_thread::yield();
+}
+
 void CaptureBuffer::append(std::string_view bytes) {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(lock_);
   const HeldMark held(this);
   reserve_text(bytes_, bytes_.size() + bytes.size());
   bytes_.append(bytes);
 }
 
 void CaptureBuffer::append_owned(std::string bytes) {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(lock_);
   const HeldMark held(this);
   // Given bytes with room to spare for what the buffer holds take it in
   // front of them in place: a large failure report that follows a few
@@ -63,12 +69,12 @@ void CaptureBuffer::append_owned(std::string bytes) {
 }
 
 std::string CaptureBuffer::take() {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(lock_);
   return std::exchange(bytes_, std::string());
 }
 
 std::string CaptureBuffer::snapshot() const {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(lock_);
   return bytes_;
 }
 

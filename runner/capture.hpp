@@ -3,13 +3,30 @@
 // writes to it or to the console.
 #pragma once
 
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace runner {
+
+// The lock of a capture buffer: held for one append at a time, and rarely
+// wanted by two threads at once (only a test's own threads share a buffer),
+// so a flag that a waiting thread yields on costs a fraction of a mutex's
+// lock and unlock, which a test that prints line by line pays per line.
+class AppendLock {
+ public:
+  void lock() noexcept {
+    while (held_.test_and_set(std::memory_order_acquire)) wait();
+  }
+  void unlock() noexcept { held_.clear(std::memory_order_release); }
+
+ private:
+  void wait() const noexcept;
+
+  std::atomic_flag held_;  // clear from the start
+};
 
 // The bytes one test has printed, in the order written. The test's thread
 // and every thread it starts write into it, so it has a lock of its own.
@@ -31,7 +48,7 @@ class CaptureBuffer {
  private:
   friend std::optional<std::string> captured_so_far();
 
-  mutable std::mutex mutex_;
+  mutable AppendLock lock_;
   std::string bytes_;
 };
 

@@ -5,18 +5,31 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "runner/platform/console.hpp"
 #include "runner/platform/terminal_colors.hpp"
 #include "runner/report.hpp"
 #include "runner/settings.hpp"
 
 namespace runner {
 
+// What the console outputs share: a unit written in several writes holds
+// the console, so that other threads' printing waits until it is whole.
+class ConsoleOutput : public Output {
+ public:
+  void begin_unit() final { unit_.emplace(); }
+  void end_unit() final { unit_.reset(); }
+
+ private:
+  std::optional<platform::ConsoleHold> unit_;
+};
+
 // Writes every piece, coloured or not, as plain bytes.
-class PlainConsoleOutput final : public Output {
+class PlainConsoleOutput final : public ConsoleOutput {
  public:
   std::error_code write(std::string_view bytes) override;
   std::error_code write_colored(std::string_view bytes, Color color) override;
@@ -27,7 +40,7 @@ class PlainConsoleOutput final : public Output {
 // line in several pieces, one write per piece would cost more than
 // everything else it does. flush() writes what is left; nothing is written by
 // the destructor, so call it.
-class BufferedConsoleOutput final : public Output {
+class BufferedConsoleOutput final : public ConsoleOutput {
  public:
   std::error_code write(std::string_view bytes) override;
   std::error_code write_colored(std::string_view bytes, Color color) override;
@@ -38,7 +51,7 @@ class BufferedConsoleOutput final : public Output {
 };
 
 // Writes coloured words in their colour on the terminal.
-class ColoredConsoleOutput final : public Output {
+class ColoredConsoleOutput final : public ConsoleOutput {
  public:
   explicit ColoredConsoleOutput(std::unique_ptr<platform::TerminalColors> colors);
   std::error_code write(std::string_view bytes) override;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "runner/chunk_writer.hpp"
 #include "runner/number_forms.hpp"
+#include "runner/report_escaping.hpp"
 #include "runner/text.hpp"
 
 namespace runner::console_text {
@@ -18,10 +20,14 @@ std::string_view test_mode(const TestCaseInfo& info) {
   return {};
 }
 
-std::error_code write_decoded(Output& out, std::string_view bytes) {
-  // Most captured output is valid already; decoding it would only copy it.
-  if (is_valid_utf8(bytes)) return out.write(bytes);
-  return out.write(decode_utf8_lossy(bytes));
+// Captured output as it stands, in chunks that are written while they are
+// still cached: one write of hundreds of MiB into a file costs several times
+// what the same bytes cost a chunk at a time. Valid runs are written from
+// where they lie; only a byte that is not UTF-8 is replaced.
+std::error_code write_decoded(Output& out, std::string_view bytes, std::string& chunk) {
+  ChunkWriter writer(out, chunk);
+  write_utf8_lossy(writer, bytes);
+  return writer.finish();
 }
 
 }  // namespace
@@ -65,13 +71,14 @@ std::error_code write_results_block(Output& out, std::string_view title,
   if (auto error = out.write(heading)) return error;
 
   bool first_output = true;
+  std::string chunk;
   for (const TestWithOutput& test : tests) {
     if (test.output.empty()) continue;
     std::string header = first_output ? "\n" : "";
     first_output = false;
     header += "---- " + test.info.name + " stdout ----\n";
     if (auto error = out.write(header)) return error;
-    if (auto error = write_decoded(out, test.output)) return error;
+    if (auto error = write_decoded(out, test.output, chunk)) return error;
     if (auto error = out.write("\n")) return error;
   }
 

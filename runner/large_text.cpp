@@ -12,11 +12,15 @@ constexpr std::size_t kLargeText = std::size_t{4} << 20;
 
 void reserve_text(std::string& text, std::size_t needed) {
   if (needed <= text.capacity()) return;
-  const std::size_t capacity = std::max(needed, 2 * text.capacity());
-  if (capacity < kLargeText) {
-    text.reserve(capacity);
+  if (std::max(needed, 2 * text.capacity()) < kLargeText) {
+    text.reserve(std::max(needed, 2 * text.capacity()));
     return;
   }
+  // Each growth copies the text into fresh memory that the system must clear
+  // first: past a few MiB the room grows fourfold, which halves the bytes
+  // copied and cleared on the way to hundreds of MiB. Room never written
+  // takes no memory.
+  const std::size_t capacity = std::max(needed, 4 * text.capacity());
   // reserve() on an empty string allocates without touching the new room.
   std::string larger;
   larger.reserve(capacity);

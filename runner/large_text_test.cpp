@@ -25,8 +25,9 @@ TEST(ReserveText, GrowsGeometrically) {
   text.shrink_to_fit();
   const std::size_t capacity = text.capacity();
   reserve_text(text, capacity + 1);
-  // One more byte must not cost a copy of the whole text each time.
-  EXPECT_GE(text.capacity(), 2 * capacity);
+  // One more byte must not cost a copy of the whole text each time; large
+  // texts grow fourfold.
+  EXPECT_GE(text.capacity(), 4 * capacity);
 }
 
 TEST(ReserveText, LeavesEnoughRoomAlone) {

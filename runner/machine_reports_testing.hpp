@@ -19,14 +19,25 @@
 
 namespace runner::report_testing {
 
+// Records each write; the writes of one unit (begin_unit to end_unit) as
+// one, since they reach the output whole.
 class RecordingOutput final : public Output {
  public:
   std::error_code write(std::string_view bytes) override {
     if (failing_) return failing_;
-    writes.emplace_back(bytes);
+    if (in_unit_) {
+      writes.back() += bytes;
+    } else {
+      writes.emplace_back(bytes);
+    }
     return {};
   }
   std::error_code write_colored(std::string_view bytes, Color) override { return write(bytes); }
+  void begin_unit() override {
+    in_unit_ = true;
+    writes.emplace_back();
+  }
+  void end_unit() override { in_unit_ = false; }
 
   // Every write from now on fails with `error`.
   void fail_with(std::error_code error) { failing_ = error; }
@@ -41,6 +52,7 @@ class RecordingOutput final : public Output {
 
  private:
   std::error_code failing_;
+  bool in_unit_ = false;
 };
 
 using testing::ignored_info;

@@ -30,6 +30,12 @@ class Output {
   // Writes a word in a colour where the output can show colour, plain
   // otherwise.
   virtual std::error_code write_colored(std::string_view bytes, Color color) = 0;
+  // Between the two, what other threads write to the same place waits, so
+  // that a text written in several pieces (a report line that carries a
+  // large output) reaches it whole. Where the report is the only writer,
+  // they do nothing.
+  virtual void begin_unit() {}
+  virtual void end_unit() {}
 };
 
 struct TestWithOutput {

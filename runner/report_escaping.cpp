@@ -12,14 +12,21 @@
 namespace runner {
 namespace {
 
-// Captured output can be hundreds of megabytes, so each escaping is written
-// once over two sinks: a first pass measures the result, the string grows
-// once to that size, and a second pass fills it in place. Appending piece by
-// piece instead spends its time in growth, copies and per-append checks.
+// Every escaping below walks its input once, giving pieces to a sink: the
+// runs of bytes that stay as they are, and the escapes between them. Bytes
+// that are not UTF-8 are replaced as they are met, so no decoded copy of a
+// large output is ever made.
+//
+// Two sinks build a string: a first pass measures the result, the string
+// grows once to that size, and a second pass fills it in place (appending
+// piece by piece would spend its time in growth and per-append checks). A
+// ChunkWriter takes the pieces straight to an output instead.
 class Measure {
  public:
   void put(std::string_view piece) { size_ += piece.size(); }
   std::size_t size() const { return size_; }
+  // A string's sinks never need a run handed over early.
+  static constexpr std::size_t chunk_bytes() { return SIZE_MAX; }
 
  private:
   std::size_t size_ = 0;
@@ -33,6 +40,7 @@ class Fill {
     std::memcpy(at_, piece.data(), piece.size());
     at_ += piece.size();
   }
+  static constexpr std::size_t chunk_bytes() { return SIZE_MAX; }
 
  private:
   char* at_;
@@ -52,17 +60,6 @@ void append_escaped(std::string& out, std::string_view text) {
   Escaping::write(fill, text);
 }
 
-// Appends the escaping of the bytes as valid UTF-8, copying them only when a
-// sequence must be replaced.
-template <typename Escaping>
-void append_escaped_lossy(std::string& out, std::string_view bytes) {
-  if (is_valid_utf8(bytes)) {
-    append_escaped<Escaping>(out, bytes);
-  } else {
-    append_escaped<Escaping>(out, decode_utf8_lossy(bytes));
-  }
-}
-
 template <bool (*Special)(std::uint8_t)>
 constexpr std::array<bool, 256> table_of() {
   std::array<bool, 256> table{};
@@ -73,8 +70,9 @@ constexpr std::array<bool, 256> table_of() {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Word-at-a-time tests for plain runs: whether any byte of an 8-byte word
-// is below `n` (n at most 128), or equals `b`. They only let whole words of
-// plain text be skipped; each byte of a word they flag is looked at alone.
+// is below `n` (n at most 128), equals `b`, or is not ASCII. They only let
+// whole words of plain text be skipped; each byte of a word they flag is
+// looked at alone.
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kHighs = 0x8080808080808080u;
 
@@ -86,22 +84,73 @@ constexpr std::uint64_t bytes_equal(std::uint64_t word, std::uint8_t b) {
   return bytes_below(word ^ (kOnes * b), 1);
 }
 
-// The position of the first byte at or after `at` that `special` marks, or
-// the text's size. `may_hold` says whether a word may hold such a byte.
+constexpr std::uint64_t bytes_not_ascii(std::uint64_t word) { return word & kHighs; }
+
+// The position of the first byte in [at, end) that `special` marks, or
+// `end`. `may_hold` says whether a word may hold such a byte.
 template <typename MayHold>
-std::size_t next_special(std::string_view text, std::size_t at,
+std::size_t next_special(std::string_view text, std::size_t at, std::size_t end,
                          const std::array<bool, 256>& special, MayHold may_hold) {
-  while (at < text.size()) {
-    for (std::uint64_t word; at + 8 <= text.size(); at += 8) {
+  while (at < end) {
+    for (std::uint64_t word; at + 8 <= end; at += 8) {
       std::memcpy(&word, text.data() + at, 8);
       if (may_hold(word)) break;
     }
-    const std::size_t word_end = std::min(at + 8, text.size());
+    const std::size_t word_end = std::min(at + 8, end);
     for (; at < word_end; ++at) {
       if (special[static_cast<std::uint8_t>(text[at])]) return at;
     }
   }
-  return text.size();
+  return end;
+}
+
+// Walks the text run by run: `special` marks the bytes that may end a run,
+// and `handle` decides what one of them becomes (see RunWalk). Plain runs
+// longer than the sink's chunk are handed over as they grow, so that a
+// ChunkWriter writes bytes it has just read.
+struct RunWalk {
+  std::string_view text;
+  std::size_t run_start = 0;
+  std::size_t at = 0;
+
+  // Ends the run before the special byte at `at` with `replacement`, which
+  // stands for the `length` bytes from there.
+  template <typename Sink>
+  void replace(Sink& sink, std::size_t length, std::string_view replacement) {
+    sink.put(text.substr(run_start, at - run_start));
+    sink.put(replacement);
+    at += length;
+    run_start = at;
+  }
+
+  // Passes over a byte that is not UTF-8 as it stands: one U+FFFD for its
+  // maximal subpart. A valid sequence stays in the run.
+  template <typename Sink>
+  void pass_utf8(Sink& sink) {
+    const int length = utf8_sequence_length(text, at);
+    if (length > 0) {
+      at += static_cast<std::size_t>(length);
+    } else {
+      replace(sink, static_cast<std::size_t>(-length), kReplacement);
+    }
+  }
+};
+
+template <typename Sink, typename MayHold, typename Handle>
+void walk_runs(Sink& sink, std::string_view text, const std::array<bool, 256>& special,
+               MayHold may_hold, Handle handle) {
+  RunWalk walk{text};
+  const std::size_t window = std::max<std::size_t>(sink.chunk_bytes(), 1);
+  while (walk.at < text.size()) {
+    const std::size_t end = walk.at + std::min(window, text.size() - walk.at);
+    walk.at = next_special(text, walk.at, end, special, may_hold);
+    if (walk.at < end) handle(walk, sink);
+    if (walk.at - walk.run_start >= window) {
+      sink.put(text.substr(walk.run_start, walk.at - walk.run_start));
+      walk.run_start = walk.at;
+    }
+  }
+  sink.put(text.substr(walk.run_start));
 }
 
 // --- JSON ---
@@ -110,41 +159,66 @@ constexpr bool is_json_special(std::uint8_t byte) {
   return byte < 0x20 || byte == '"' || byte == '\\' || byte == 0x7F;
 }
 
-constexpr std::array<bool, 256> kJsonSpecial = table_of<is_json_special>();
-
-constexpr bool json_word_may_hold(std::uint64_t word) {
-  return (bytes_below(word, 0x20) | bytes_equal(word, '"') | bytes_equal(word, '\\') |
-          bytes_equal(word, 0x7F)) != 0;
+// The same, and every byte of a multi-byte sequence's start, to check it.
+constexpr bool is_json_special_or_not_ascii(std::uint8_t byte) {
+  return is_json_special(byte) || byte >= 0x80;
 }
 
+constexpr std::array<bool, 256> kJsonSpecial = table_of<is_json_special>();
+constexpr std::array<bool, 256> kJsonSpecialOrNotAscii = table_of<is_json_special_or_not_ascii>();
+
+constexpr std::uint64_t json_word_specials(std::uint64_t word) {
+  return bytes_below(word, 0x20) | bytes_equal(word, '"') | bytes_equal(word, '\\') |
+         bytes_equal(word, 0x7F);
+}
+
+constexpr bool json_word_may_hold(std::uint64_t word) { return json_word_specials(word) != 0; }
+
+constexpr bool json_word_may_hold_or_not_ascii(std::uint64_t word) {
+  return (json_word_specials(word) | bytes_not_ascii(word)) != 0;
+}
+
+std::string_view json_escape_of(std::uint8_t byte, char (&hex)[6]) {
+  switch (byte) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case 0x08: return "\\b";
+    case 0x09: return "\\t";
+    case 0x0A: return "\\n";
+    case 0x0C: return "\\f";
+    case 0x0D: return "\\r";
+    default: {
+      constexpr char kHex[] = "0123456789abcdef";
+      hex[4] = kHex[byte >> 4];
+      hex[5] = kHex[byte & 0x0F];
+      return std::string_view(hex, sizeof hex);
+    }
+  }
+}
+
+// `Lossy` replaces bytes that are not UTF-8; otherwise they pass unchanged.
+template <bool Lossy>
 struct JsonEscaping {
   template <typename Sink>
   static void write(Sink& sink, std::string_view text) {
-    std::size_t run_start = 0;
-    std::size_t at = 0;
-    while ((at = next_special(text, at, kJsonSpecial, json_word_may_hold)) < text.size()) {
-      sink.put(text.substr(run_start, at - run_start));
-      put_escape(sink, static_cast<std::uint8_t>(text[at]));
-      run_start = ++at;
-    }
-    sink.put(text.substr(run_start));
-  }
-
-  template <typename Sink>
-  static void put_escape(Sink& sink, std::uint8_t byte) {
-    switch (byte) {
-      case '"': sink.put("\\\""); return;
-      case '\\': sink.put("\\\\"); return;
-      case 0x08: sink.put("\\b"); return;
-      case 0x09: sink.put("\\t"); return;
-      case 0x0A: sink.put("\\n"); return;
-      case 0x0C: sink.put("\\f"); return;
-      case 0x0D: sink.put("\\r"); return;
-      default: {
-        constexpr char kHex[] = "0123456789abcdef";
-        const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0x0F]};
-        sink.put(std::string_view(escape, sizeof escape));
+    const auto handle = [](RunWalk& walk, Sink& out) {
+      const auto byte = static_cast<std::uint8_t>(walk.text[walk.at]);
+      if (byte >= 0x80) {
+        walk.pass_utf8(out);
+        return;
       }
+      char hex[6] = {'\\', 'u', '0', '0', '0', '0'};
+      walk.replace(out, 1, json_escape_of(byte, hex));
+    };
+    // Lambdas, not function pointers: the word test must be inlined.
+    if constexpr (Lossy) {
+      walk_runs(
+          sink, text, kJsonSpecialOrNotAscii,
+          [](std::uint64_t word) { return json_word_may_hold_or_not_ascii(word); }, handle);
+    } else {
+      walk_runs(
+          sink, text, kJsonSpecial, [](std::uint64_t word) { return json_word_may_hold(word); },
+          handle);
     }
   }
 };
@@ -157,7 +231,7 @@ constexpr bool is_forbidden_control(std::uint8_t byte) {
 }
 
 // U+FFFE and U+FFFF, the two other characters that XML does not allow
-// (surrogates never survive the UTF-8 decoding).
+// (surrogates never survive the UTF-8 check).
 bool is_forbidden_noncharacter(std::string_view text, std::size_t at) {
   return at + 2 < text.size() && static_cast<std::uint8_t>(text[at]) == 0xEF &&
          static_cast<std::uint8_t>(text[at + 1]) == 0xBF &&
@@ -166,11 +240,11 @@ bool is_forbidden_noncharacter(std::string_view text, std::size_t at) {
 }
 
 constexpr bool is_cdata_special(std::uint8_t byte) {
-  return byte == ']' || byte == '<' || byte == '\n' || byte == 0xEF || is_forbidden_control(byte);
+  return byte == ']' || byte == '<' || byte == '\n' || byte >= 0x80 || is_forbidden_control(byte);
 }
 
 constexpr bool is_attribute_special(std::uint8_t byte) {
-  return byte == '&' || byte == '<' || byte == '"' || byte == '\n' || byte == 0xEF ||
+  return byte == '&' || byte == '<' || byte == '"' || byte == '\n' || byte >= 0x80 ||
          is_forbidden_control(byte);
 }
 
@@ -179,107 +253,115 @@ constexpr std::array<bool, 256> kAttributeSpecial = table_of<is_attribute_specia
 
 constexpr bool cdata_word_may_hold(std::uint64_t word) {
   return (bytes_below(word, 0x20) | bytes_equal(word, ']') | bytes_equal(word, '<') |
-          bytes_equal(word, 0xEF)) != 0;
+          bytes_not_ascii(word)) != 0;
+}
+
+constexpr bool attribute_word_may_hold(std::uint64_t word) {
+  return (bytes_below(word, 0x20) | bytes_equal(word, '&') | bytes_equal(word, '<') |
+          bytes_equal(word, '"') | bytes_not_ascii(word)) != 0;
 }
 
 bool follows(std::string_view text, std::size_t at, std::string_view what) {
   return text.substr(at, what.size()) == what;
 }
 
-// The sections that a whole valid UTF-8 text makes.
+// A byte at or above 0x80 in XML text: U+FFFE and U+FFFF and bytes that are
+// not UTF-8 become U+FFFD; every other sequence stays.
+template <typename Sink>
+void pass_xml_utf8(RunWalk& walk, Sink& sink) {
+  if (is_forbidden_noncharacter(walk.text, walk.at)) {
+    walk.replace(sink, 3, kReplacement);
+  } else {
+    walk.pass_utf8(sink);
+  }
+}
+
+// The sections that a whole text makes.
 struct CdataEscaping {
   template <typename Sink>
   static void write(Sink& sink, std::string_view text) {
     sink.put("<![CDATA[");
-    std::size_t run_start = 0;
-    std::size_t at = 0;
-    while ((at = next_special(text, at, kCdataSpecial, cdata_word_may_hold)) < text.size()) {
-      const auto byte = static_cast<std::uint8_t>(text[at]);
-      const std::size_t special_at = at;
-      std::string_view replacement;
-      if (byte == ']' && follows(text, at, "]]>")) {
-        replacement = "]]]]><![CDATA[>";
-        at += 3;
-      } else if (byte == '<' && follows(text, at, "<?")) {
-        replacement = "<]]><![CDATA[?";
-        at += 2;
-      } else if (byte == '\n') {
-        // A run of line feeds closes one section and opens one, with the
-        // references side by side: no empty section between them. Empty
-        // sections are never removed by searching the text, which would
-        // also take an output's own "<![CDATA[" before a line feed for one.
-        sink.put(text.substr(run_start, at - run_start));
-        sink.put("]]>");
-        while (at < text.size() && text[at] == '\n') {
-          sink.put("&#xA;");
-          ++at;
-        }
-        sink.put("<![CDATA[");
-        run_start = at;
-        continue;
-      } else if (byte == 0xEF && is_forbidden_noncharacter(text, at)) {
-        replacement = kReplacement;
-        at += 3;
-      } else if (is_forbidden_control(byte)) {
-        replacement = kReplacement;
-        ++at;
-      } else {
-        ++at;
-        continue;
-      }
-      sink.put(text.substr(run_start, special_at - run_start));
-      sink.put(replacement);
-      run_start = at;
-    }
-    sink.put(text.substr(run_start));
+    walk_runs(
+        sink, text, kCdataSpecial, [](std::uint64_t word) { return cdata_word_may_hold(word); },
+        [](RunWalk& walk, Sink& out) {
+          const auto byte = static_cast<std::uint8_t>(walk.text[walk.at]);
+          if (byte == ']') {
+            if (follows(walk.text, walk.at, "]]>")) {
+              walk.replace(out, 3, "]]]]><![CDATA[>");
+            } else {
+              ++walk.at;
+            }
+          } else if (byte == '<') {
+            if (follows(walk.text, walk.at, "<?")) {
+              walk.replace(out, 2, "<]]><![CDATA[?");
+            } else {
+              ++walk.at;
+            }
+          } else if (byte == '\n') {
+            // A run of line feeds closes one section and opens one, with the
+            // references side by side: no empty section between them. Empty
+            // sections are never removed by searching the text, which would
+            // also take an output's own "<![CDATA[" before a line feed for one.
+            out.put(walk.text.substr(walk.run_start, walk.at - walk.run_start));
+            out.put("]]>");
+            while (walk.at < walk.text.size() && walk.text[walk.at] == '\n') {
+              out.put("&#xA;");
+              ++walk.at;
+            }
+            out.put("<![CDATA[");
+            walk.run_start = walk.at;
+          } else if (byte >= 0x80) {
+            pass_xml_utf8(walk, out);
+          } else {
+            walk.replace(out, 1, kReplacement);  // a forbidden control character
+          }
+        });
     sink.put("]]>");
   }
 };
 
-// A valid UTF-8 text as an attribute value.
+// A text as an attribute value.
 struct AttributeEscaping {
   template <typename Sink>
   static void write(Sink& sink, std::string_view text) {
-    std::size_t run_start = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-      const auto byte = static_cast<std::uint8_t>(text[at]);
-      if (!kAttributeSpecial[byte]) {
-        ++at;
-        continue;
-      }
-      const std::size_t special_at = at;
-      std::string_view replacement;
-      std::size_t length = 1;
-      switch (byte) {
-        case '&': replacement = "&amp;"; break;
-        case '<': replacement = "&lt;"; break;
-        case '"': replacement = "&quot;"; break;
-        case '\n': replacement = "&#xA;"; break;
-        case 0xEF:
-          if (!is_forbidden_noncharacter(text, at)) {
-            ++at;
-            continue;
+    walk_runs(
+        sink, text, kAttributeSpecial,
+        [](std::uint64_t word) { return attribute_word_may_hold(word); },
+        [](RunWalk& walk, Sink& out) {
+          switch (static_cast<std::uint8_t>(walk.text[walk.at])) {
+            case '&': walk.replace(out, 1, "&amp;"); return;
+            case '<': walk.replace(out, 1, "&lt;"); return;
+            case '"': walk.replace(out, 1, "&quot;"); return;
+            case '\n': walk.replace(out, 1, "&#xA;"); return;
+            default: break;
           }
-          replacement = kReplacement;
-          length = 3;
-          break;
-        default:  // a forbidden control character
-          replacement = kReplacement;
-      }
-      at += length;
-      sink.put(text.substr(run_start, special_at - run_start));
-      sink.put(replacement);
-      run_start = at;
-    }
-    sink.put(text.substr(run_start));
+          if (static_cast<std::uint8_t>(walk.text[walk.at]) >= 0x80) {
+            pass_xml_utf8(walk, out);
+          } else {
+            walk.replace(out, 1, kReplacement);  // a forbidden control character
+          }
+        });
+  }
+};
+
+// Bytes as UTF-8 text, each invalid sequence replaced: the console's form.
+constexpr bool is_not_ascii(std::uint8_t byte) { return byte >= 0x80; }
+constexpr std::array<bool, 256> kNotAscii = table_of<is_not_ascii>();
+constexpr bool word_not_ascii(std::uint64_t word) { return bytes_not_ascii(word) != 0; }
+
+struct LossyDecoding {
+  template <typename Sink>
+  static void write(Sink& sink, std::string_view bytes) {
+    walk_runs(
+        sink, bytes, kNotAscii, [](std::uint64_t word) { return word_not_ascii(word); },
+        [](RunWalk& walk, Sink& out) { walk.pass_utf8(out); });
   }
 };
 
 }  // namespace
 
 void append_json_escaped(std::string& out, std::string_view text) {
-  append_escaped<JsonEscaping>(out, text);
+  append_escaped<JsonEscaping<false>>(out, text);
 }
 
 std::string json_escape(std::string_view text) {
@@ -289,11 +371,15 @@ std::string json_escape(std::string_view text) {
 }
 
 void append_json_text(std::string& out, std::string_view bytes) {
-  append_escaped_lossy<JsonEscaping>(out, bytes);
+  append_escaped<JsonEscaping<true>>(out, bytes);
+}
+
+void write_json_text(ChunkWriter& out, std::string_view bytes) {
+  JsonEscaping<true>::write(out, bytes);
 }
 
 void append_junit_cdata(std::string& out, std::string_view output_bytes) {
-  append_escaped_lossy<CdataEscaping>(out, output_bytes);
+  append_escaped<CdataEscaping>(out, output_bytes);
 }
 
 std::string junit_cdata(std::string_view output_bytes) {
@@ -302,14 +388,22 @@ std::string junit_cdata(std::string_view output_bytes) {
   return out;
 }
 
+void write_junit_cdata(ChunkWriter& out, std::string_view output_bytes) {
+  CdataEscaping::write(out, output_bytes);
+}
+
 void append_xml_attribute(std::string& out, std::string_view text) {
-  append_escaped_lossy<AttributeEscaping>(out, text);
+  append_escaped<AttributeEscaping>(out, text);
 }
 
 std::string xml_attribute(std::string_view text) {
   std::string out;
   append_xml_attribute(out, text);
   return out;
+}
+
+void write_utf8_lossy(ChunkWriter& out, std::string_view bytes) {
+  LossyDecoding::write(out, bytes);
 }
 
 }  // namespace runner

@@ -2,15 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "runner/chunk_writer.hpp"
 #include "runner/machine_reports_testing.hpp"
+#include "runner/report_escaping_oracle_testing.hpp"
+#include "runner/text.hpp"
 
 namespace runner {
 namespace {
 
 using report_testing::concat;
+using report_testing::RecordingOutput;
 using report_testing::same_bytes;
 
 const std::string R = "\xEF\xBF\xBD";  // U+FFFD
@@ -198,6 +206,182 @@ TEST(Escaping, AppendingFormsKeepWhatIsThere) {
   append_junit_cdata(out, "x");
   append_xml_attribute(out, "&");
   EXPECT_EQ(out, "<\\\"<![CDATA[x]]>&amp;");
+}
+
+// --- The one-pass forms against the oracle of the two-pass escaping ---
+
+// Pieces that every rule looks at, and the ways bytes fail to be UTF-8.
+const std::vector<std::string>& fragments() {
+  static const std::vector<std::string> pieces = {
+      "a",
+      "xyz",
+      "]",
+      "]]>",
+      "<",
+      "<?",
+      ">",
+      "\n",
+      "\n\n",
+      "\r",
+      "\t",
+      "\"",
+      "\\",
+      "&",
+      std::string("\0", 1),
+      "\x01",
+      "\x1b",
+      "\x1f",
+      "\x7f",
+      "\xC3\xA9",          // U+00E9
+      "\xE2\x82\xAC",      // U+20AC
+      "\xF0\x9F\x98\x80",  // U+1F600
+      "\xEF\xBF\xBE",
+      "\xEF\xBF\xBF",
+      "\xEF\xBF\xBD",
+      "\xEF\xBB\xBF",
+      "\xEF",
+      "\xEF\xBF",  // truncated
+      "\xE2\x82",
+      "\xF0\x9F\x98",  // truncated
+      "\x80",
+      "\xBF",
+      "\xC0\xAF",
+      "\xC1",
+      "\xF5",
+      "\xFF",                        // never valid
+      "\xED\xA0\x80",                // a surrogate
+      "\xF4\x90\x80\x80",            // above U+10FFFF
+      "\xE0\x80\x80",                // overlong
+      "0123456789abcdef0123456789",  // words of plain text
+  };
+  return pieces;
+}
+
+std::string random_text(std::mt19937& random, std::size_t pieces) {
+  std::uniform_int_distribution<std::size_t> pick(0, fragments().size() - 1);
+  std::string text;
+  for (std::size_t i = 0; i < pieces; ++i) text += fragments()[pick(random)];
+  return text;
+}
+
+using WriteForm = std::function<void(ChunkWriter&, std::string_view)>;
+
+// Writes the text through a chunk writer of `chunk` bytes and joins what
+// reached the output.
+std::string written(const WriteForm& form, std::string_view text, std::size_t chunk) {
+  RecordingOutput out;
+  std::string buffer;
+  ChunkWriter writer(out, buffer, chunk);
+  form(writer, text);
+  EXPECT_FALSE(writer.finish());
+  return out.all();
+}
+
+struct Form {
+  const char* name;
+  std::function<std::string(std::string_view)> oracle;
+  std::function<std::string(std::string_view)> appended;
+  WriteForm write;  // none for the forms that only append
+};
+
+std::vector<Form> forms() {
+  return {
+      {"json text", escaping_oracle::json_text,
+       [](std::string_view t) {
+         std::string out;
+         append_json_text(out, t);
+         return out;
+       },
+       write_json_text},
+      {"json escaped", escaping_oracle::json_escaped,
+       [](std::string_view t) { return json_escape(t); }, nullptr},
+      {"cdata", escaping_oracle::junit_cdata, [](std::string_view t) { return junit_cdata(t); },
+       write_junit_cdata},
+      {"attribute", escaping_oracle::xml_attribute,
+       [](std::string_view t) { return xml_attribute(t); }, nullptr},
+      {"lossy", [](std::string_view t) { return decode_utf8_lossy(t); }, nullptr, write_utf8_lossy},
+  };
+}
+
+// Chunk sizes that put a boundary inside every escape and every UTF-8
+// sequence somewhere, and one that holds every text whole.
+constexpr std::size_t kChunks[] = {1, 2, 3, 4, 5, 7, 8, 9, 16, 4096};
+
+TEST(EscapingInOnePass, GivesTheOraclesBytesForEveryForm) {
+  std::mt19937 random(20250125);
+  for (int round = 0; round < 1500; ++round) {
+    const std::string text = random_text(random, 1 + static_cast<std::size_t>(round % 40));
+    for (const Form& form : forms()) {
+      const std::string expected = form.oracle(text);
+      if (form.appended) {
+        ASSERT_TRUE(same_bytes(form.appended(text), expected))
+            << form.name << " of " << ::testing::PrintToString(text);
+      }
+      if (!form.write) continue;
+      for (const std::size_t chunk : kChunks) {
+        ASSERT_TRUE(same_bytes(written(form.write, text, chunk), expected))
+            << form.name << " in chunks of " << chunk << " of " << ::testing::PrintToString(text);
+      }
+    }
+  }
+}
+
+// A boundary at every offset of a multi-byte character, a bad sequence and
+// each escape, with runs of plain text long enough to be handed on early.
+TEST(EscapingInOnePass, ChunkBoundaryAtEveryOffset) {
+  for (const std::string& piece : fragments()) {
+    for (std::size_t before = 0; before < 12; ++before) {
+      const std::string text = concat({std::string(before, 'p'), piece, piece, "qqqqqqqqq"});
+      for (const Form& form : forms()) {
+        if (!form.write) continue;
+        for (const std::size_t chunk : kChunks) {
+          ASSERT_TRUE(same_bytes(written(form.write, text, chunk), form.oracle(text)))
+              << form.name << " in chunks of " << chunk << " of " << ::testing::PrintToString(text);
+        }
+      }
+    }
+  }
+}
+
+TEST(EscapingInOnePass, EmptyTextsAndEmptyRuns) {
+  const EscapeCase json[] = {
+      {"empty", "", ""},
+      {"escapes side by side", "\n\n\"\\", "\\n\\n\\\"\\\\"},
+      {"bad bytes side by side", "\xFF\xFE", R + R},
+  };
+  for (const auto& c : json) {
+    for (const std::size_t chunk : kChunks) {
+      EXPECT_TRUE(same_bytes(written(write_json_text, c.input, chunk), c.expected)) << c.label;
+    }
+  }
+  for (const std::size_t chunk : kChunks) {
+    EXPECT_EQ(written(write_junit_cdata, "", chunk), "<![CDATA[]]>");
+    EXPECT_EQ(written(write_utf8_lossy, "", chunk), "");
+  }
+}
+
+// A long valid run goes out in chunk-sized writes, not in one,
+// as the console and the files are given captured output.
+TEST(EscapingInOnePass, LongValidRunsAreWrittenInChunks) {
+  class Sizes final : public Output {
+   public:
+    std::error_code write(std::string_view bytes) override {
+      all += bytes;
+      largest = std::max(largest, bytes.size());
+      return {};
+    }
+    std::error_code write_colored(std::string_view bytes, Color) override { return write(bytes); }
+    std::string all;
+    std::size_t largest = 0;
+  };
+  const std::string text(100, 'x');
+  Sizes out;
+  std::string buffer;
+  ChunkWriter writer(out, buffer, 16);
+  write_utf8_lossy(writer, text);
+  ASSERT_FALSE(writer.finish());
+  EXPECT_EQ(out.all, text);
+  EXPECT_EQ(out.largest, 16u);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-// The JSON event stream: every operation builds its whole line, line feed
-// included, and hands it to the output in one write, so that nothing else
-// written to standard output can split a line.
+// The JSON event stream: every operation writes its whole line, line feed
+// included, as one unit of the output, so that nothing else written to
+// standard output can split a line. A line is built in a chunk of bounded
+// size and written in one write; only a line that carries a larger output
+// takes several, its output escaped straight into the chunks.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 
+#include "runner/chunk_writer.hpp"
 #include "runner/number_forms.hpp"
 #include "runner/report_escaping.hpp"
 #include "runner/report_json.hpp"
@@ -16,26 +19,23 @@ namespace {
 // stream, members in the order they are added.
 class JsonLine {
  public:
-  explicit JsonLine(std::string& buffer) : line_(buffer) {
-    line_.clear();
-    line_ += "{ ";
-  }
+  JsonLine(Output& out, std::string& buffer) : line_(out, buffer) { line_.put("{ "); }
 
   // Escaped text from any bytes.
   JsonLine& text(std::string_view key, std::string_view bytes) {
     start(key);
-    line_ += '"';
-    append_json_text(line_, bytes);
-    line_ += '"';
+    line_.put("\"");
+    write_json_text(line_, bytes);
+    line_.put("\"");
     return *this;
   }
 
   // One of the stream's own words, which need no escaping.
   JsonLine& word(std::string_view key, std::string_view word) {
     start(key);
-    line_ += '"';
-    line_ += word;
-    line_ += '"';
+    line_.put("\"");
+    line_.put(word);
+    line_.put("\"");
     return *this;
   }
 
@@ -43,7 +43,7 @@ class JsonLine {
     start(key);
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    line_.append(digits, result.ptr);
+    line_.put(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
     return *this;
   }
 
@@ -52,7 +52,7 @@ class JsonLine {
   // so that the line stays readable.
   JsonLine& decimal(std::string_view key, double value) {
     start(key);
-    line_ += std::isfinite(value) ? shortest_decimal(value) : "null";
+    line_.put(std::isfinite(value) ? shortest_decimal(value) : "null");
     return *this;
   }
 
@@ -62,25 +62,25 @@ class JsonLine {
 
   JsonLine& flag(std::string_view key, bool value) {
     start(key);
-    line_ += value ? "true" : "false";
+    line_.put(value ? "true" : "false");
     return *this;
   }
 
-  std::string_view finish() {
-    line_ += " }\n";
-    return line_;
+  std::error_code finish() {
+    line_.put(" }\n");
+    return line_.finish();
   }
 
  private:
   void start(std::string_view key) {
-    if (!first_) line_ += ", ";
+    if (!first_) line_.put(", ");
     first_ = false;
-    line_ += '"';
-    line_ += key;
-    line_ += "\": ";
+    line_.put("\"");
+    line_.put(key);
+    line_.put("\": ");
   }
 
-  std::string& line_;
+  ChunkWriter line_;
   bool first_ = true;
 };
 
@@ -102,11 +102,11 @@ class JsonReport final : public ReportSink {
   JsonReport(Output& out, JsonConfig config) : out_(out), config_(config) {}
 
   std::error_code on_discovery_start() override {
-    return write(JsonLine(line_).word("type", "suite").word("event", "discovery"));
+    return write(JsonLine(out_, line_).word("type", "suite").word("event", "discovery"));
   }
 
   std::error_code on_test_discovered(const TestCaseInfo& info, std::string_view kind) override {
-    JsonLine line(line_);
+    JsonLine line(out_, line_);
     line.word("type", kind)
         .word("event", "discovered")
         .text("name", info.name)
@@ -121,7 +121,7 @@ class JsonReport final : public ReportSink {
   }
 
   std::error_code on_discovery_finish(const DiscoveryTally& tally) override {
-    JsonLine line(line_);
+    JsonLine line(out_, line_);
     line.word("type", "suite")
         .word("event", "completed")
         .number("tests", tally.tests)
@@ -133,26 +133,30 @@ class JsonReport final : public ReportSink {
 
   std::error_code on_run_start(std::size_t test_count,
                                std::optional<std::uint64_t> shuffle_seed) override {
-    JsonLine line(line_);
+    JsonLine line(out_, line_);
     line.word("type", "suite").word("event", "started").number("test_count", test_count);
     if (shuffle_seed) line.number("shuffle_seed", *shuffle_seed);
     return write(line);
   }
 
   std::error_code on_test_start(const TestCaseInfo& info, RunKind /*kind*/) override {
-    return write(
-        JsonLine(line_).word("type", "test").word("event", "started").text("name", info.name));
+    return write(JsonLine(out_, line_)
+                     .word("type", "test")
+                     .word("event", "started")
+                     .text("name", info.name));
   }
 
   std::error_code on_timeout(const TestCaseInfo& info) override {
-    return write(
-        JsonLine(line_).word("type", "test").word("event", "timeout").text("name", info.name));
+    return write(JsonLine(out_, line_)
+                     .word("type", "test")
+                     .word("event", "timeout")
+                     .text("name", info.name));
   }
 
   std::error_code on_result(const TestCaseInfo& info, RunKind /*kind*/, const CaseOutcome& outcome,
                             std::optional<std::chrono::nanoseconds> exec_time,
                             std::string_view output, const RunTally& /*tally*/) override {
-    JsonLine line(line_);
+    JsonLine line(out_, line_);
     if (outcome.kind == OutcomeKind::Benchmarked) {
       const BenchFigures& figures = outcome.bench;
       line.word("type", "bench")
@@ -178,7 +182,7 @@ class JsonReport final : public ReportSink {
   }
 
   RunVerdict on_run_finish(const RunTally& tally) override {
-    JsonLine line(line_);
+    JsonLine line(out_, line_);
     line.word("type", "suite")
         .word("event", tally.failed > 0 ? "failed" : "ok")
         .number("passed", tally.passed)
@@ -192,12 +196,12 @@ class JsonReport final : public ReportSink {
   }
 
  private:
-  std::error_code write(JsonLine& line) { return out_.write(line.finish()); }
+  static std::error_code write(JsonLine& line) { return line.finish(); }
 
   Output& out_;
   const JsonConfig config_;
-  // Kept from line to line: filling memory already in use costs far less
-  // than fresh pages, which matters for lines that carry large outputs.
+  // The chunk that lines are built in, kept from line to line: filling
+  // memory already in use costs far less than fresh pages.
   std::string line_;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runner/machine_reports_testing.hpp"
+#include "runner/report_escaping_oracle_testing.hpp"
 #include "runner/report_json.hpp"
 
 namespace runner {
@@ -22,7 +23,7 @@ using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
 // Each operation must write its line whole, line feed included, in one
-// write.
+// write or in one unit of writes.
 void expect_lines(const RecordingOutput& out, const std::vector<std::string>& lines) {
   ASSERT_EQ(out.writes.size(), lines.size()) << report_testing::visible(out.all());
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -269,6 +270,22 @@ TEST(JsonReport, LineAfterAHugeOneIsWhole) {
       R"({ "type": "test", "event": "timeout", "name": "t" })",
   };
   expect_lines(out, lines);
+}
+
+// A line of many chunks, with escapes and bytes that are not UTF-8 on both
+// sides of the chunks' boundaries, is the one-pass escaping of its output.
+TEST(JsonReport, LineOfManyChunksIsEscapedWhole) {
+  std::string big;
+  for (std::size_t i = 0; big.size() < (std::size_t{2} << 20); ++i) {
+    big += i % 3 == 0 ? "\"q\"\n" : i % 3 == 1 ? "\xE2\x82\xAC\xFF\t" : "\xE2\x82";
+    big.append(i % 89, 'x');
+  }
+  RecordingOutput out;
+  auto report = make_json_report(out);
+  const TestCaseInfo t = test_info("t");
+  EXPECT_FALSE(report->on_result(t, RunKind::Test, CaseOutcome::failed(), std::nullopt, big, {}));
+  expect_lines(out, {R"({ "type": "test", "name": "t", "event": "failed", "stdout": ")" +
+                     escaping_oracle::json_text(big) + "\" }"});
 }
 
 TEST(JsonReport, WriteErrorsComeBack) {

@@ -1,5 +1,7 @@
 #include "runner/report_tee.hpp"
 
+#include "runner/large_text.hpp"
+
 namespace runner {
 
 std::error_code ReportTee::on_discovery_start() {
@@ -51,6 +53,8 @@ RunVerdict ReportTee::on_run_finish(const RunTally& tally) {
 }
 
 std::error_code DocumentOutput::write(std::string_view bytes) {
+  // A document that carries a large output arrives in many chunks.
+  reserve_text(text_, text_.size() + bytes.size());
   text_ += bytes;
   return {};
 }

@@ -10,10 +10,9 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// The length of the well-formed sequence that starts at `at`, or the length
-// of its maximal subpart as a negative number (at least 1) when it is
-// ill-formed.
-int sequence_length(std::string_view bytes, std::size_t at) {
+}  // namespace
+
+int utf8_sequence_length(std::string_view bytes, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
   const std::uint8_t lead = byte(at);
   if (lead < 0x80) return 1;
@@ -42,6 +41,8 @@ int sequence_length(std::string_view bytes, std::size_t at) {
   }
   return length;
 }
+
+namespace {
 
 // Characters shown escaped: controls, invisible formatting characters,
 // line and paragraph separators, private use and noncharacters.
@@ -73,7 +74,7 @@ std::string decode_utf8_lossy(std::string_view bytes) {
       ++at;
       continue;
     }
-    const int length = sequence_length(bytes, at);
+    const int length = utf8_sequence_length(bytes, at);
     if (length > 0) {
       at += static_cast<std::size_t>(length);
       continue;
@@ -97,7 +98,7 @@ bool is_valid_utf8(std::string_view bytes) {
       if ((word & 0x8080808080808080U) != 0) break;
     }
     if (at >= bytes.size()) break;
-    const int length = sequence_length(bytes, at);
+    const int length = utf8_sequence_length(bytes, at);
     if (length < 0) return false;
     at += static_cast<std::size_t>(length);
   }

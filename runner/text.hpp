@@ -17,6 +17,11 @@ std::string decode_utf8_lossy(std::string_view bytes);
 // Whether the bytes are valid UTF-8 as they stand.
 bool is_valid_utf8(std::string_view bytes);
 
+// The length of the well-formed UTF-8 sequence that starts at `at`, or, when
+// it is ill-formed, the length of its maximal subpart as a negative number
+// (at least 1): what decode_utf8_lossy replaces with one U+FFFD.
+int utf8_sequence_length(std::string_view bytes, std::size_t at);
+
 // The code point that starts at `at` in valid UTF-8; `at` moves past it.
 char32_t next_code_point(std::string_view utf8, std::size_t& at);
 
