@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/text_diff.hpp"
+#include "runner/text_diff.hpp"
 
 namespace {
 
@@ -29,7 +29,8 @@ void BM_LongLinesDifferingAtTheEnd(benchmark::State& state) {
   const std::string expected = long_lines('e');
   const std::string actual = long_lines('a');
   for (auto _ : state) {
-    benchmark::DoNotOptimize(text_diff::unified_diff(expected, actual, "expected", "actual"));
+    benchmark::DoNotOptimize(
+        runner::text_diff::unified_diff(expected, actual, "expected", "actual"));
   }
   state.SetBytesProcessed(
       static_cast<std::int64_t>(state.iterations() * (expected.size() + actual.size())));
@@ -42,7 +43,8 @@ void BM_BlankLinesAndOneMore(benchmark::State& state) {
   const std::string expected(std::size_t{100} << 20, '\n');
   const std::string actual = expected + "x\n";
   for (auto _ : state) {
-    benchmark::DoNotOptimize(text_diff::unified_diff(expected, actual, "expected", "actual"));
+    benchmark::DoNotOptimize(
+        runner::text_diff::unified_diff(expected, actual, "expected", "actual"));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * actual.size()));
 }

@@ -203,10 +203,12 @@ def groups(bench: Bench, quick: bool, runs: int) -> list[tuple[str, str, list[Ro
 
     golden = str(bench.build / "golden_vesk")
     result.append((
-        "golden", "4. Golden suite against the stand-in (ratio: wall / spawn floor)",
+        "golden", "4. Golden suite against the stand-in (ratio: wall / spawn floor, serial rows / serial floor)",
         [
             Row("golden-floor", "spawn floor (2 at a time)", [bench.exe("spawn_floor")], runs=light_runs * 2),
             Row("golden-ours", "golden_vesk, default threads", [golden], runs=light_runs * 2),
+            Row("golden-floor-1", "spawn floor (1 at a time)", [bench.exe("spawn_floor"), "1", "1"],
+                runs=light_runs * 2),
             Row("golden-ours-1", "golden_vesk --test-threads 1", [golden, "--test-threads", "1"],
                 runs=light_runs * 2),
         ],
@@ -295,6 +297,9 @@ def print_table(bench: Bench, layout: list[tuple[str, str, list[Row]]], capture_
             if key == "list":
                 n = row.key.rsplit("-", 1)[1]
                 reference = f"list-gtest-{n}"
+            if key == "golden":
+                # The serial rows against the serial floor.
+                reference = "golden-floor-1" if row.key.endswith("-1") else rows[0].key
             if key == "stdout-check":
                 value = ratio(bench.rss(row.key), FLOOD_MIB)
             elif key == "diff":
@@ -320,11 +325,14 @@ def targets(bench: Bench, quick: bool, capture_bytes: int) -> list[Target]:
         for form in ("q", "pretty"):
             value = ratio(bench.wall(f"ours-{form}-{n}"), bench.wall(f"floor-{n}"))
             found.append(Target(f"per-test overhead, {n:,} tests, ours {'-q' if form == 'q' else 'pretty'}"
-                                f" / thread floor <= 1.25x", value, None if value is None else value <= 1.25))
+                                f" / thread floor <= 1.05x", value, None if value is None else value <= 1.05))
     n = 1000 if quick else 10_000
     value = ratio(bench.wall(f"rows-lambda-{n}"), bench.wall(f"rows-fn-{n}"))
     found.append(Target(f"per-test overhead, {n:,} tests: capturing-lambda rows / function-pointer rows <= 1.05x",
                         value, None if value is None else value <= 1.05))
+    value = ratio(bench.wall("work-ours"), bench.wall("work-floor"))
+    found.append(Target("work-bound: ours, default threads / work floor <= 1.03x", value,
+                        None if value is None else value <= 1.03))
     value = ratio(bench.wall("work-gtest"), bench.wall("work-ours"))
     found.append(Target("work-bound: GoogleTest / ours >= 1.6x", value, None if value is None else value >= 1.6))
     # Not a target: what two plain threads gain over GoogleTest on this machine,
@@ -344,8 +352,11 @@ def targets(bench: Bench, quick: bool, capture_bytes: int) -> list[Target]:
             found.append(Target(f"run {n:,}: ours {'-q' if form == 'q' else 'pretty'} / GoogleTest peak RSS <= 1x",
                                 value, None if value is None else value <= 1.0))
     value = ratio(bench.wall("golden-ours"), bench.wall("golden-floor"))
-    found.append(Target("golden suite, default threads / spawn floor <= 1.15x", value,
-                        None if value is None else value <= 1.15))
+    found.append(Target("golden suite, default threads / spawn floor <= 1.05x", value,
+                        None if value is None else value <= 1.05))
+    value = ratio(bench.wall("golden-ours-1"), bench.wall("golden-floor-1"))
+    found.append(Target("golden suite, --test-threads 1 / serial spawn floor <= 1.05x", value,
+                        None if value is None else value <= 1.05))
     for form in ("json", "junit"):
         figures = bench.figures.get(f"capture-{form}")
         rate = capture_bytes / figures.wall / 1e9 if figures else None

@@ -1,5 +1,7 @@
 // The two modes that environment variables switch the golden checks into;
-// with both variables unset the checks behave as they always do.
+// with both variables unset the checks behave as they always do. They are
+// the runner's golden files (runner/golden.hpp) under the suite's own
+// variables, with the checks' own messages.
 //
 // GOLDEN_VESK_BLESS: the exit-code and standard-output checks record what
 // the tool did into the golden files instead of comparing, and pass. A file

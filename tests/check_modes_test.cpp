@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "runner/text_diff.hpp"
 #include "tests/fake_tool/behaviour.hpp"
 #include "tests/scenario_sandbox.hpp"
 #include "tests/test_support.hpp"
-#include "tests/text_diff.hpp"
 #include "tests/vesk_fixture.hpp"
 
 namespace golden::sandbox {
@@ -332,7 +332,7 @@ TEST_F(ScenarioTest, BlessAndDiffModesThroughTheBuiltSuite) {
     const SuiteRun run = run_sandbox_suite(c.arguments, c.variables);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.output, c.output)
-        << text_diff::unified_diff(c.output, run.output, "expected", "actual");
+        << runner::text_diff::unified_diff(c.output, run.output, "expected", "actual");
 
     const FileStates after = golden_file_states();
     for (const auto& [name, state] : expected) {

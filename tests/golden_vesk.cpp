@@ -98,25 +98,13 @@ void golden_stop_all() {
   check_exit_code(result, "stop_all");
 }
 
-runner::TestEntry scenario(const char* name, std::uint32_t line, std::uint32_t start_col,
-                           std::uint32_t end_col, runner::TestFn test_fn) {
-  return {
-      .info = {.name = name,
-               .ignore = false,
-               .ignore_message = std::nullopt,
-               .source_path = golden::registered_source_path("tests/golden_vesk.cpp"),
-               .start_line = line,
-               .start_col = start_col,
-               .end_line = line,
-               .end_col = end_col,
-               .should_panic = {},
-               .compile_fail = false,
-               .compile_only = false,
-               .test_kind = runner::TestKind::Integration},
-      .kind = runner::EntryKind::Test,
-      .test_fn = test_fn,
-      .bench_fn = nullptr,
-  };
+// A scenario's row: an integration test whose position is where its name
+// stands in this file, on the project-relative path the reports show.
+template <auto Body>
+runner::TestEntry scenario(const char* name, std::uint32_t line, std::uint32_t column) {
+  const std::string source = golden::registered_source_path("tests/golden_vesk.cpp");
+  return runner::of_kind(runner::test<Body>(name, {source.c_str(), line, column}),
+                         runner::TestKind::Integration);
 }
 
 }  // namespace
@@ -124,17 +112,15 @@ runner::TestEntry scenario(const char* name, std::uint32_t line, std::uint32_t s
 namespace golden {
 
 const runner::TestEntry registration_table[kScenarioCount] = {
-    scenario("golden_cleanup_session_empty", 51, 6, 34,
-             &runner::test_entry<&golden_cleanup_session_empty>),
-    scenario("golden_deliver", 74, 6, 20, &runner::test_entry<&golden_deliver>),
-    scenario("golden_deliver_no_target", 85, 6, 30, &runner::test_entry<&golden_deliver_no_target>),
-    scenario("golden_list_empty", 24, 6, 23, &runner::test_entry<&golden_list_empty>),
-    scenario("golden_session_resume_empty", 58, 6, 33,
-             &runner::test_entry<&golden_session_resume_empty>),
-    scenario("golden_setup", 65, 6, 18, &runner::test_entry<&golden_setup>),
-    scenario("golden_stop_all", 94, 6, 21, &runner::test_entry<&golden_stop_all>),
-    scenario("golden_stop_nonexistent", 42, 6, 29, &runner::test_entry<&golden_stop_nonexistent>),
-    scenario("golden_unknown_cmd", 33, 6, 24, &runner::test_entry<&golden_unknown_cmd>),
+    scenario<&golden_cleanup_session_empty>("golden_cleanup_session_empty", 51, 6),
+    scenario<&golden_deliver>("golden_deliver", 74, 6),
+    scenario<&golden_deliver_no_target>("golden_deliver_no_target", 85, 6),
+    scenario<&golden_list_empty>("golden_list_empty", 24, 6),
+    scenario<&golden_session_resume_empty>("golden_session_resume_empty", 58, 6),
+    scenario<&golden_setup>("golden_setup", 65, 6),
+    scenario<&golden_stop_all>("golden_stop_all", 94, 6),
+    scenario<&golden_stop_nonexistent>("golden_stop_nonexistent", 42, 6),
+    scenario<&golden_unknown_cmd>("golden_unknown_cmd", 33, 6),
 };
 
 }  // namespace golden

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "runner/platform/testing.hpp"
+#include "runner/text_diff.hpp"
 #include "tests/check_modes.hpp"
 #include "tests/fake_tool/install.hpp"
 #include "tests/platform/process.hpp"
 #include "tests/test_support.hpp"
-#include "tests/text_diff.hpp"
 
 namespace golden {
 namespace {
@@ -367,7 +367,7 @@ TEST(ToolCommand, ChildSeesExactlyTheInheritedEnvironmentWithTheFixtureVariables
     for (const std::string& entry : entries) text += entry + "\n";
     return text;
   };
-  EXPECT_EQ(in_order(seen), in_order(expected)) << text_diff::unified_diff(
+  EXPECT_EQ(in_order(seen), in_order(expected)) << runner::text_diff::unified_diff(
       lines(in_order(expected)), lines(in_order(seen)), "expected", "seen");
   std::sort(seen.begin(), seen.end());
   std::sort(expected.begin(), expected.end());

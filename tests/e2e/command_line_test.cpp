@@ -12,9 +12,9 @@
 
 #include "runner/platform/testing.hpp"
 #include "runner/text.hpp"
+#include "runner/text_diff.hpp"
 #include "test_aids/scratch_directory.hpp"
 #include "tests/e2e/run_program.hpp"
-#include "tests/text_diff.hpp"
 
 namespace e2e {
 namespace {
@@ -42,7 +42,8 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 void expect_same_text(std::string_view expected, std::string_view actual) {
-  const std::string difference = text_diff::unified_diff(expected, actual, "expected", "actual");
+  const std::string difference =
+      runner::text_diff::unified_diff(expected, actual, "expected", "actual");
   EXPECT_TRUE(difference.empty()) << "the output differs:\n" << difference;
 }
 

@@ -10,8 +10,8 @@
 #include <regex>
 #include <system_error>
 
+#include "runner/text_diff.hpp"
 #include "tests/e2e/suites.hpp"
-#include "tests/text_diff.hpp"
 
 namespace e2e {
 namespace {
@@ -129,7 +129,8 @@ std::string mask_numbers_after(std::string_view text, std::string_view prefix,
 }
 
 void expect_same_report(std::string_view expected, std::string_view actual) {
-  const std::string difference = text_diff::unified_diff(expected, actual, "expected", "actual");
+  const std::string difference =
+      runner::text_diff::unified_diff(expected, actual, "expected", "actual");
   EXPECT_TRUE(difference.empty()) << "the output differs:\n" << difference;
 }
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "tests/text_diff.hpp"
+#include "runner/text_diff.hpp"
 
 namespace e2e {
 
@@ -21,9 +21,9 @@ const std::vector<std::string> kSuiteVariables = {
     "RUNNER_JSON_FILE", "RUNNER_JUNIT_DETAIL",
     // The golden fixture's and the sample suites' own.
     "VESK_BINARY", "SAMPLE_SUITE_END_PROCESS", "SAMPLE_SUITE_MARKER", "SAMPLE_SUITE_CLEANUP",
-    "ROWS_SUITE_DUPLICATES",
+    "ROWS_SUITE_DUPLICATES", "GOLDEN_SUITE_DIR", "GOLDEN_SUITE_ACTUAL", "GOLDEN_SUITE_LARGE",
     // The checks' modes: CI only matters to bless mode.
-    "GOLDEN_VESK_BLESS", "GOLDEN_VESK_DIFF", "CI"};
+    "GOLDEN_VESK_BLESS", "GOLDEN_VESK_DIFF", "RUNNER_BLESS", "RUNNER_DIFF", "CI"};
 
 ProgramResult run_suite(Suite suite, std::vector<std::string> arguments, const Environment& set,
                         OutputWiring wiring, const std::function<void(int pid)>& while_running) {
@@ -47,6 +47,10 @@ ProgramResult run_suite(Suite suite, std::vector<std::string> arguments, const E
     case Suite::Streams:
       call.path = STREAMS_SUITE_PATH;
       call.name = "streams_suite";
+      break;
+    case Suite::GoldenFiles:
+      call.path = GOLDEN_SUITE_PATH;
+      call.name = "golden_suite";
       break;
   }
   call.arguments = std::move(arguments);
@@ -74,7 +78,8 @@ void write_script(const std::filesystem::path& path, std::string_view text) {
 }
 
 void expect_same_text(std::string_view expected, std::string_view actual) {
-  const std::string difference = text_diff::unified_diff(expected, actual, "expected", "actual");
+  const std::string difference =
+      runner::text_diff::unified_diff(expected, actual, "expected", "actual");
   EXPECT_TRUE(difference.empty()) << "the output differs:\n" << difference;
 }
 

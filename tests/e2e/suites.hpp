@@ -19,8 +19,9 @@ namespace e2e {
 using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 // The golden suite, the runner's sample suite, the small suite whose rows
-// carry data, and the one whose tests write to the standard C++ streams.
-enum class Suite { Golden, Samples, Rows, Streams };
+// carry data, the one whose tests write to the standard C++ streams, and the
+// one that checks against golden files of its own.
+enum class Suite { Golden, Samples, Rows, Streams, GoldenFiles };
 
 // The variables that change what the runner, the golden fixture or the
 // sample suite do: every run of a suite starts without them, so that no

@@ -1,5 +1,7 @@
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "tests/platform/process.hpp"
@@ -8,42 +10,55 @@
 namespace golden::platform {
 namespace {
 
+// Starters share `starting_`: tools start side by side (a spawn can take a
+// while: the system returns only once the child runs its program). The
+// ending takes it alone, so it waits for the spawns in flight and lists
+// every child that started; `ended_` turns away the starters that come
+// after, so that a steady stream of them cannot keep it waiting.
 class RunningChildren {
  public:
   std::error_code start(const std::shared_ptr<RunningChild>& child,
                         const std::function<std::error_code()>& spawn) {
-    const std::lock_guard lock(mutex_);
-    if (ended_) return std::make_error_code(std::errc::operation_canceled);
-    children_.reserve(children_.size() + 1);  // so that listing it cannot fail below
-    if (std::error_code error = spawn()) return error;
-    children_.push_back(child);
-    return {};
+    const std::shared_lock starting(starting_);
+    if (ended_.load()) return std::make_error_code(std::errc::operation_canceled);
+    // Listed before it starts, so that listing it cannot fail once it runs;
+    // the ending cannot look at the list before this starter is done.
+    {
+      const std::lock_guard lock(list_mutex_);
+      children_.push_back(child);
+    }
+    std::error_code error = spawn();
+    if (error) forget(*child);
+    return error;
   }
 
   void forget(const RunningChild& child) {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(list_mutex_);
     std::erase_if(children_, [&child](const auto& listed) { return listed.get() == &child; });
   }
 
-  // Keeps the lock: no child is forgotten and released, and none starts,
+  // Keeps both locks: no child is forgotten and released, and none starts,
   // until the process ends.
   void end_all() noexcept {
-    mutex_.lock();
-    ended_ = true;
+    ended_.store(true);
+    starting_.lock();
+    list_mutex_.lock();
     for (const auto& child : children_) end_child(*child);
   }
 
-  // After end_all, on its thread, which holds the lock until the children
+  // After end_all, on its thread, which holds the locks until the children
   // are gone.
   void wait_all() noexcept {
     for (const auto& child : children_) wait_until_exited(*child);
-    mutex_.unlock();
+    list_mutex_.unlock();
+    starting_.unlock();
   }
 
  private:
-  std::mutex mutex_;
+  std::shared_mutex starting_;
+  std::atomic<bool> ended_ = false;
+  std::mutex list_mutex_;
   std::vector<std::shared_ptr<const RunningChild>> children_;
-  bool ended_ = false;
 };
 
 RunningChildren& running_children() {

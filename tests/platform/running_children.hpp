@@ -21,10 +21,10 @@ void end_child(const RunningChild& child) noexcept;
 // identifies it cannot be given to another process while it is listed.
 void wait_until_exited(const RunningChild& child) noexcept;
 
-// Calls `spawn`, which starts `child`, with the list locked, so that the
-// ending never misses a child that has started, and lists the child when
-// it started. Once the ending has begun nothing starts: the error is then
-// "operation canceled". The list shares the child, so that it stays valid
+// Calls `spawn`, which starts `child`, with the ending held off (other
+// children may start meanwhile), so that the ending never misses a child
+// that has started, and keeps the child listed when it started. Once the ending has begun nothing
+// starts: the error is then "operation canceled". The list shares the child, so that it stays valid
 // however its starter leaves.
 std::error_code start_listed(const std::shared_ptr<RunningChild>& child,
                              const std::function<std::error_code()>& spawn);

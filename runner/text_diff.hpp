@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace text_diff {
+namespace runner::text_diff {
 
 // How much of the texts a diff takes in, so that its time and memory stay
 // within a small multiple of the texts' size whatever they hold.
@@ -25,7 +25,7 @@ struct DiffLimits {
 // context, each under an "@@ -<start>,<count> +<start>,<count> @@" header:
 // " " before a line both texts hold, "-" before an expected line, "+" before
 // an actual one. Each line is quoted as quoted_line() writes it (see
-// tests/line_quoting.hpp), so that trailing blanks, line endings and
+// runner/line_quoting.hpp), so that trailing blanks, line endings and
 // invisible characters show; a last line without a line feed is followed by
 // "\ No newline at end of file". A diff that reaches either limit ends
 // where it does with "\ Diff cut short: the last <n> bytes of the expected
@@ -34,4 +34,4 @@ std::string unified_diff(std::string_view expected, std::string_view actual,
                          std::string_view expected_label, std::string_view actual_label,
                          const DiffLimits& limits = {});
 
-}  // namespace text_diff
+}  // namespace runner::text_diff

@@ -5,7 +5,7 @@
 
 #include <array>
 
-namespace text_diff {
+namespace runner::text_diff {
 
 struct CodePointRange {
   char32_t first;
@@ -39,4 +39,4 @@ inline constexpr std::array<CodePointRange, 21> kFormatRanges = {{
 }};
 // clang-format on
 
-}  // namespace text_diff
+}  // namespace runner::text_diff

@@ -1,11 +1,11 @@
-#include "tests/line_quoting.hpp"
+#include "runner/line_quoting.hpp"
 
 #include <algorithm>
 #include <iterator>
 
-#include "tests/format_ranges.hpp"
+#include "runner/format_ranges.hpp"
 
-namespace text_diff {
+namespace runner::text_diff {
 namespace {
 
 bool in_range(unsigned char byte, unsigned char low, unsigned char high) {
@@ -145,4 +145,4 @@ std::size_t whole_characters(std::string_view line, std::size_t most) {
   return most;
 }
 
-}  // namespace text_diff
+}  // namespace runner::text_diff

@@ -1,4 +1,4 @@
-#include "tests/text_diff.hpp"
+#include "runner/text_diff.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tests/line_quoting.hpp"
+#include "runner/line_quoting.hpp"
 
-namespace text_diff {
+namespace runner::text_diff {
 namespace {
 
 constexpr std::size_t kContext = 3;
@@ -309,4 +309,4 @@ std::string unified_diff(std::string_view expected, std::string_view actual,
   return text;
 }
 
-}  // namespace text_diff
+}  // namespace runner::text_diff

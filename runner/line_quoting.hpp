@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace text_diff {
+namespace runner::text_diff {
 
 // The line in double quotes: a line feed written "\n", a carriage return
 // "\r", a tab "\t", a quote and a backslash with a backslash before them;
@@ -20,4 +20,4 @@ std::string quoted_line(std::string_view line);
 // not end inside a well-formed UTF-8 sequence.
 std::size_t whole_characters(std::string_view line, std::size_t most);
 
-}  // namespace text_diff
+}  // namespace runner::text_diff

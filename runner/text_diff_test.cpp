@@ -1,11 +1,11 @@
-#include "tests/text_diff.hpp"
+#include "runner/text_diff.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace text_diff {
+namespace runner::text_diff {
 namespace {
 
 std::string diff(std::string_view expected, std::string_view actual) {
@@ -308,4 +308,4 @@ TEST(UnifiedDiff, CutShortAtItsLimitsSaysWhatItLeftOut) {
 }
 
 }  // namespace
-}  // namespace text_diff
+}  // namespace runner::text_diff

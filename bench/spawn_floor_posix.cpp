@@ -1,9 +1,12 @@
 // The spawn floor of the golden suite: the child commands that its nine
 // scenarios start, each scenario in an isolated home of its own with the
-// host's settings file and the five variables, pipes drained, two scenarios
-// at a time, and nothing else: no runner, no golden files, no checks.
+// host's settings file and the five variables, pipes drained, THREADS
+// scenarios at a time, and nothing else: no runner, no golden files, no
+// checks.
 //
-//     spawn_floor [REPEAT]   (each scenario REPEAT times, default 1)
+//     spawn_floor [REPEAT [THREADS]]   (each scenario REPEAT times, default 1;
+//                                       THREADS default 2, the suite's default
+//                                       on this machine)
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -173,15 +176,15 @@ void run_scenario(const Scenario& scenario) {
 
 int main(int argc, char** argv) {
   const unsigned long repeat = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1;
+  const unsigned long thread_count = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 2;
   const std::vector<Scenario> table = scenarios();
   const std::size_t total = table.size() * repeat;
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t i = next++; i < total; i = next++) run_scenario(table[i % table.size()]);
   };
-  std::thread first(worker);
-  std::thread second(worker);
-  first.join();
-  second.join();
+  std::vector<std::thread> threads;
+  for (unsigned long i = 0; i < thread_count; ++i) threads.emplace_back(worker);
+  for (std::thread& thread : threads) thread.join();
   return 0;
 }
