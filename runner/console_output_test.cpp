@@ -6,14 +6,16 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "runner/report_testing.hpp"
+#include "test_aids/scoped_variable.hpp"
 
 namespace runner {
 namespace {
+
+using test_aids::ScopedVariable;
 
 // Points standard output at another file for the lifetime of the object.
 class StdoutRedirect {
@@ -49,29 +51,6 @@ std::string captured_stdout(Body body) {
   std::fclose(file);
   return text;
 }
-
-// Sets TERM, or unsets it, and puts the old value back afterwards.
-class TermVariable {
- public:
-  explicit TermVariable(const char* value) {
-    if (const char* old = std::getenv("TERM")) old_ = old;
-    if (value != nullptr) {
-      ::setenv("TERM", value, 1);
-    } else {
-      ::unsetenv("TERM");
-    }
-  }
-  ~TermVariable() {
-    if (old_) {
-      ::setenv("TERM", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TERM");
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 void write_sample(Output& out) {
   EXPECT_FALSE(out.write("test a ... "));
@@ -111,7 +90,7 @@ OwnedReport sample_report(bool use_color) {
 TEST(ConsoleOutput, ColoursThroughTheTerminalDatabase) {
   // xterm-256color's setaf and sgr0 as its database entry gives them.
   const std::string reset = "\x1b(B\x1b[m";
-  TermVariable term("xterm-256color");
+  const ScopedVariable term("TERM", "xterm-256color");
   const std::string text = captured_stdout([] {
     const OwnedReport report = sample_report(true);
     ASSERT_FALSE(report.sink->on_run_start(1, std::nullopt));
@@ -123,17 +102,17 @@ TEST(ConsoleOutput, ColoursThroughTheTerminalDatabase) {
 TEST(ConsoleOutput, PlainWhenTheTerminalCannotShowColour) {
   const struct {
     const char* label;
-    const char* term;
+    std::optional<std::string> term;
     bool use_color;
   } cases[] = {
       {"unknown terminal", "unknown-terminal-xyz", true},
-      {"TERM unset", nullptr, true},
+      {"TERM unset", std::nullopt, true},
       {"TERM empty", "", true},
       {"terminal without colours", "dumb", true},
       {"colour off", "xterm-256color", false},
   };
   for (const auto& c : cases) {
-    TermVariable term(c.term);
+    const ScopedVariable term("TERM", c.term);
     const std::string text = captured_stdout([&] {
       const OwnedReport report = sample_report(c.use_color);
       ASSERT_FALSE(report.sink->on_run_start(1, std::nullopt));
@@ -146,7 +125,7 @@ TEST(ConsoleOutput, WriteErrorsComeBack) {
   const int full = ::open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
   for (const char* term : {"xterm-256color", "unknown-terminal-xyz"}) {
-    TermVariable variable(term);
+    const ScopedVariable variable("TERM", term);
     const OwnedReport report = sample_report(true);
     std::error_code error;
     {

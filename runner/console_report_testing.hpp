@@ -1,10 +1,12 @@
 // Test support for the console reports: an Output that records what it is
-// given, and a driver that keeps the tally the way the run flow does.
+// given, a driver that keeps the tally the way the run flow does, and one
+// whole run that both console formats end alike.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -140,6 +142,61 @@ class RunDriver {
  private:
   ReportSink& report_;
   RunTally tally_;
+};
+
+// The text's lines, without their line feeds.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// Two of the suite's nine run on several threads; golden_setup fails its
+// exit-code check as the first failure of the process. Stops at the first
+// event that fails.
+inline RunVerdict play_whole_run_example(RunDriver& run) {
+  const std::string report_output =
+      "\nthread 'golden_setup' (4242) panicked at tests/golden_vesk.cpp:120:5:\n"
+      "assertion `left == right` failed: exit code mismatch for setup\n"
+      "  left: 1\n"
+      " right: 0\n"
+      "note: run with `BACKTRACE_MODE=1` environment variable to display a backtrace\n";
+  if (auto error = run.start(2)) return {error, false};
+  if (auto error = run.test_start(test_info("golden_list_empty"))) return {error, false};
+  if (auto error = run.test_start(test_info("golden_setup"))) return {error, false};
+  if (auto error = run.result(test_info("golden_list_empty"), CaseOutcome::ok())) {
+    return {error, false};
+  }
+  if (auto error = run.result(test_info("golden_setup"), CaseOutcome::failed(), std::nullopt,
+                              report_output)) {
+    return {error, false};
+  }
+  run.tally().filtered_out = 7;
+  return run.finish(std::chrono::milliseconds(812));
+}
+
+// The lines that both console formats write for that run after their
+// progress lines: the failure's output, the failures and the summary.
+inline const std::vector<std::string> kWholeRunExampleEnd = {
+    "",
+    "failures:",
+    "",
+    "---- golden_setup stdout ----",
+    "",
+    "thread 'golden_setup' (4242) panicked at tests/golden_vesk.cpp:120:5:",
+    "assertion `left == right` failed: exit code mismatch for setup",
+    "  left: 1",
+    " right: 0",
+    "note: run with `BACKTRACE_MODE=1` environment variable to display a backtrace",
+    "",
+    "",
+    "failures:",
+    "    golden_setup",
+    "",
+    "test result: {red:FAILED}. 1 passed; 1 failed; 0 ignored; 0 measured; 7 filtered out; "
+    "finished in 0.81s",
+    "",
 };
 
 }  // namespace runner::testing

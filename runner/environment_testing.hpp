@@ -1,5 +1,6 @@
 // An environment for the tests of what reads variables: a map of names to
-// values, read the way the environment seam reads the process's.
+// values, read the way the environment seam reads the process's, and named
+// in a case's failure messages.
 #pragma once
 
 #include <map>
@@ -18,6 +19,18 @@ inline platform::EnvironmentValue read_variable(const Variables& variables, cons
   if (found == variables.end()) return {};
   if (!is_valid_utf8(found->second)) return {platform::VariableState::NotText, {}};
   return {platform::VariableState::Text, found->second};
+}
+
+// "NAME=value " for each variable, in the map's order.
+inline std::string label_of(const Variables& variables) {
+  std::string label;
+  for (const auto& [name, value] : variables) {
+    label += name;
+    label += '=';
+    label += value;
+    label += ' ';
+  }
+  return label;
 }
 
 }  // namespace runner::testing

@@ -16,11 +16,13 @@
 #include "runner/platform/thread.hpp"
 #include "runner/text.hpp"
 #include "runner/time_limits_testing.hpp"
+#include "test_aids/scoped_variable.hpp"
 
 namespace runner {
 namespace {
 
 using namespace std::chrono_literals;
+using test_aids::ScopedVariable;
 using testing::enforced_limits;
 
 TEST(AfterThreadEnd, TurnsOnlyOkIntoAFailure) {
@@ -46,29 +48,12 @@ TEST(ParseThreadCount, AcceptsOnlyPositiveDecimals) {
   }
 }
 
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (value == nullptr) {
-      platform::testing::remove_environment_variable(name);
-    } else {
-      platform::testing::set_environment_variable(name, value);
-    }
-  }
-  ~EnvVar() { platform::testing::remove_environment_variable(name_); }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  const char* name_;
-};
-
 TEST(DefaultThreadCount, ReadsTestThreads) {
   {
-    const EnvVar threads("TEST_THREADS", "+3");
+    const ScopedVariable threads("TEST_THREADS", "+3");
     EXPECT_EQ(default_thread_count(), 3u);
   }
-  const EnvVar threads("TEST_THREADS", nullptr);
+  const ScopedVariable threads("TEST_THREADS", std::nullopt);
   const unsigned processors = std::thread::hardware_concurrency();
   EXPECT_EQ(default_thread_count(), processors == 0 ? 1u : processors);
 }

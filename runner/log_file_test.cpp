@@ -4,53 +4,25 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
-#include <random>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 
+#include "runner/files_testing.hpp"
 #include "runner/io_error.hpp"
+#include "test_aids/scratch_directory.hpp"
 
 namespace runner {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A fresh directory of the test's own, removed with its contents after.
-class Scratch {
- public:
-  // A name taken meanwhile is tried again with another.
-  Scratch() {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      path_ = fs::temp_directory_path() / ("log-file-" + std::to_string(random()));
-      if (fs::create_directory(path_)) return;
-    }
-    throw std::runtime_error("no free name for a scratch directory");
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  ~Scratch() {
-    std::error_code ignored;  // a leftover in the temporary area harms no one
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test_aids::ScratchDirectory;
+using testing::contents;
 
 // Opened a second time, as another process would: the system's sharing
 // rules do not tell the processes apart.
 TEST(LogFile, OthersMayReadWriteAndDeleteItWhileTheRunWritesIt) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   const fs::path path = scratch.path() / "run.log";
   std::ofstream(path, std::ios::binary) << "an older log, longer than the new one\n";
   {
@@ -73,7 +45,7 @@ TEST(LogFile, OthersMayReadWriteAndDeleteItWhileTheRunWritesIt) {
 }
 
 TEST(LogFile, AFileThatCannotBeCreatedIsTheSystemsError) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   std::optional<LogFile> log;
   const std::error_code error =
       LogFile::create((scratch.path() / "missing" / "run.log").string(), log);

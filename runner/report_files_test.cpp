@@ -10,12 +10,14 @@
 
 #include "runner/environment_testing.hpp"
 #include "runner/files_testing.hpp"
+#include "test_aids/scratch_directory.hpp"
 
 namespace runner {
 namespace {
 
+using test_aids::ScratchDirectory;
 using testing::contents;
-using testing::Scratch;
+using testing::label_of;
 using testing::Variables;
 using testing::write;
 
@@ -59,13 +61,7 @@ TEST(ReadReportFiles, TheJsonFileAndTheDetailSwitch) {
        "RUNNER_JUNIT_DETAIL is set to a value that is not valid Unicode text"},
   };
   for (const ReadCase& c : cases) {
-    std::string label;
-    for (const auto& [name, value] : c.variables) {
-      label += name;
-      label += '=';
-      label += value;
-      label += ' ';
-    }
+    const std::string label = label_of(c.variables);
     const auto read = read_from(c.variables);
     if (!c.error.empty()) {
       ASSERT_TRUE(std::holds_alternative<ReportFilesError>(read)) << label;
@@ -98,7 +94,7 @@ TEST(ReportFiles, TheProgramsNameIsTheLastPartOfItsPathWithoutExe) {
 }
 
 TEST(ReportFiles, TheJsonFileIsReplacedWholeAndAFailureNamesTheVariable) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   EXPECT_FALSE(write_json_file(ReportFiles{}, "unused"));
   EXPECT_TRUE(scratch.names().empty());
 

@@ -1,20 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "runner/console_report_testing.hpp"
 #include "runner/number_forms.hpp"
 #include "runner/report_pretty.hpp"
-#include "tests/golden_names.hpp"
+#include "runner/suite_names_testing.hpp"
 
 namespace runner {
 namespace {
 
-using golden::kScenarioNames;
 using std::chrono::milliseconds;
 using testing::ignored_info;
+using testing::kSuiteNames;
+using testing::kWholeRunExampleEnd;
+using testing::lines_of;
+using testing::play_whole_run_example;
 using testing::RecordingOutput;
 using testing::RunDriver;
 using testing::test_info;
@@ -40,13 +42,6 @@ TimeSettings sample_time_settings() {
   settings.integration = {milliseconds(1000), milliseconds(2000)};
   settings.doctest = {milliseconds(10), milliseconds(20)};
   return settings;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
 }
 
 TEST(PrettyReport, RunStartLine) {
@@ -337,7 +332,7 @@ TEST(PrettyReport, ShowOutputListsSuccessesBeforeFailures) {
   PrettyFixture pretty(config);
   ASSERT_FALSE(pretty.run.start(9));
   // Completion order differs from name order.
-  const std::vector<std::string> completion_order(kScenarioNames.rbegin(), kScenarioNames.rend());
+  const std::vector<std::string> completion_order(kSuiteNames.rbegin(), kSuiteNames.rend());
   for (const auto& name : completion_order) {
     ASSERT_FALSE(pretty.run.result(test_info(name), CaseOutcome::ok()));
   }
@@ -389,50 +384,19 @@ TEST(PrettyReport, MeasuredBenchmarksCountInSummary) {
             "0 filtered out; finished in 0.01s\n\n");
 }
 
-// Two of the suite's nine run on several threads; golden_setup fails its
-// exit-code check as the first failure of the process.
+// The run of play_whole_run_example.
 TEST(PrettyReport, WholeRunExample) {
   PrettyFixture pretty(threads(true));
-  const std::string report_output =
-      "\nthread 'golden_setup' (4242) panicked at tests/golden_vesk.cpp:120:5:\n"
-      "assertion `left == right` failed: exit code mismatch for setup\n"
-      "  left: 1\n"
-      " right: 0\n"
-      "note: run with `BACKTRACE_MODE=1` environment variable to display a backtrace\n";
-  ASSERT_FALSE(pretty.run.start(2));
-  ASSERT_FALSE(pretty.run.test_start(test_info("golden_list_empty")));
-  ASSERT_FALSE(pretty.run.test_start(test_info("golden_setup")));
-  ASSERT_FALSE(pretty.run.result(test_info("golden_list_empty"), CaseOutcome::ok()));
-  ASSERT_FALSE(pretty.run.result(test_info("golden_setup"), CaseOutcome::failed(), std::nullopt,
-                                 report_output));
-  pretty.run.tally().filtered_out = 7;
-  const RunVerdict verdict = pretty.run.finish(milliseconds(812));
+  const RunVerdict verdict = play_whole_run_example(pretty.run);
   EXPECT_FALSE(verdict.error);
   EXPECT_FALSE(verdict.success);
-  const std::vector<std::string> expected = {
+  std::vector<std::string> expected = {
       "",
       "running 2 tests",
       "test golden_list_empty ... {green:ok}",
       "test golden_setup ... {red:FAILED}",
-      "",
-      "failures:",
-      "",
-      "---- golden_setup stdout ----",
-      "",
-      "thread 'golden_setup' (4242) panicked at tests/golden_vesk.cpp:120:5:",
-      "assertion `left == right` failed: exit code mismatch for setup",
-      "  left: 1",
-      " right: 0",
-      "note: run with `BACKTRACE_MODE=1` environment variable to display a backtrace",
-      "",
-      "",
-      "failures:",
-      "    golden_setup",
-      "",
-      "test result: {red:FAILED}. 1 passed; 1 failed; 0 ignored; 0 measured; 7 filtered out; "
-      "finished in 0.81s",
-      "",
   };
+  expected.insert(expected.end(), kWholeRunExampleEnd.begin(), kWholeRunExampleEnd.end());
   EXPECT_EQ(lines_of(pretty.out.text()), expected);
   EXPECT_EQ(pretty.out.text().back(), '\n');
 }
@@ -441,13 +405,13 @@ TEST(PrettyReport, ListingOfTheSuite) {
   PrettyFixture pretty;
   DiscoveryTally tally;
   ASSERT_FALSE(pretty.report->on_discovery_start());
-  for (const auto& name : kScenarioNames) {
+  for (const auto& name : kSuiteNames) {
     ASSERT_FALSE(pretty.report->on_test_discovered(test_info(name), "test"));
     ++tally.tests;
   }
   ASSERT_FALSE(pretty.report->on_discovery_finish(tally));
   std::string expected;
-  for (const auto& name : kScenarioNames) expected += name + ": test\n";
+  for (const auto& name : kSuiteNames) expected += name + ": test\n";
   expected += "\n9 tests, 0 benchmarks\n";
   EXPECT_EQ(pretty.out.text(), expected);
 }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "runner/console_report_testing.hpp"
 #include "runner/report_terse.hpp"
 
@@ -10,6 +8,9 @@ namespace {
 
 using std::chrono::milliseconds;
 using testing::ignored_info;
+using testing::kWholeRunExampleEnd;
+using testing::lines_of;
+using testing::play_whole_run_example;
 using testing::RecordingOutput;
 using testing::RunDriver;
 using testing::test_info;
@@ -33,13 +34,6 @@ std::string repeated(std::string_view piece, std::size_t count) {
   std::string text;
   for (std::size_t i = 0; i < count; ++i) text += piece;
   return text;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
 }
 
 TEST(TerseReport, RunStartLineAsPretty) {
@@ -223,46 +217,17 @@ TEST(TerseReport, TimeoutLine) {
   EXPECT_EQ(terse.out.text(), "test golden_deliver has been running for over 60 seconds\n");
 }
 
+// The run of play_whole_run_example.
 TEST(TerseReport, WholeRunExample) {
   TerseFixture terse(threads(true));
-  const std::string report_output =
-      "\nthread 'golden_setup' (4242) panicked at tests/golden_vesk.cpp:120:5:\n"
-      "assertion `left == right` failed: exit code mismatch for setup\n"
-      "  left: 1\n"
-      " right: 0\n"
-      "note: run with `BACKTRACE_MODE=1` environment variable to display a backtrace\n";
-  ASSERT_FALSE(terse.run.start(2));
-  ASSERT_FALSE(terse.run.test_start(test_info("golden_list_empty")));
-  ASSERT_FALSE(terse.run.test_start(test_info("golden_setup")));
-  ASSERT_FALSE(terse.run.result(test_info("golden_list_empty"), CaseOutcome::ok()));
-  ASSERT_FALSE(terse.run.result(test_info("golden_setup"), CaseOutcome::failed(), std::nullopt,
-                                report_output));
-  terse.run.tally().filtered_out = 7;
-  EXPECT_FALSE(terse.run.finish(milliseconds(812)).success);
-  const std::vector<std::string> expected = {
+  EXPECT_FALSE(play_whole_run_example(terse.run).success);
+  std::vector<std::string> expected = {
       "",
       "running 2 tests",
       "{green:.} 1/2",
       "golden_setup --- {red:FAILED}",
-      "",
-      "failures:",
-      "",
-      "---- golden_setup stdout ----",
-      "",
-      "thread 'golden_setup' (4242) panicked at tests/golden_vesk.cpp:120:5:",
-      "assertion `left == right` failed: exit code mismatch for setup",
-      "  left: 1",
-      " right: 0",
-      "note: run with `BACKTRACE_MODE=1` environment variable to display a backtrace",
-      "",
-      "",
-      "failures:",
-      "    golden_setup",
-      "",
-      "test result: {red:FAILED}. 1 passed; 1 failed; 0 ignored; 0 measured; 7 filtered out; "
-      "finished in 0.81s",
-      "",
   };
+  expected.insert(expected.end(), kWholeRunExampleEnd.begin(), kWholeRunExampleEnd.end());
   EXPECT_EQ(lines_of(terse.out.text()), expected);
   EXPECT_EQ(terse.out.text().back(), '\n');
 }

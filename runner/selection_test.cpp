@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/golden_names.hpp"
+#include "runner/suite_names_testing.hpp"
 
 namespace runner {
 namespace {
 
 using Names = std::vector<std::string>;
-using golden::kScenarioNames;
+using testing::kSuiteNames;
 
 TestEntry scenario(const std::string& name) {
   TestEntry entry;
@@ -25,8 +25,8 @@ TestEntry scenario(const std::string& name) {
 
 std::vector<TestEntry> scenario_table() {
   std::vector<TestEntry> table;
-  table.reserve(kScenarioNames.size());
-  for (const std::string& name : kScenarioNames) table.push_back(scenario(name));
+  table.reserve(kSuiteNames.size());
+  for (const std::string& name : kSuiteNames) table.push_back(scenario(name));
   return table;
 }
 
@@ -54,7 +54,7 @@ struct SelectionCase {
 
 TEST(SelectEntries, ScenarioTable) {
   const SelectionCase cases[] = {
-      {"no filter, no skip", {}, {}, false, IgnoredMode::Normal, false, kScenarioNames},
+      {"no filter, no skip", {}, {}, false, IgnoredMode::Normal, false, kSuiteNames},
       {"substring filter",
        {"deliver"},
        {},
@@ -92,7 +92,7 @@ TEST(SelectEntries, ScenarioTable) {
        false,
        {"golden_stop_nonexistent"}},
       {"skip wins over filter", {"golden_setup"}, {"setup"}, false, IgnoredMode::Normal, false, {}},
-      {"skip under --exact", {}, {"all"}, true, IgnoredMode::Normal, false, kScenarioNames},
+      {"skip under --exact", {}, {"all"}, true, IgnoredMode::Normal, false, kSuiteNames},
       {"whole-name skip under --exact",
        {},
        {"golden_stop_all", "golden_setup"},
@@ -103,11 +103,11 @@ TEST(SelectEntries, ScenarioTable) {
         "golden_list_empty", "golden_session_resume_empty", "golden_stop_nonexistent",
         "golden_unknown_cmd"}},
       {"case matters", {"DELIVER"}, {}, false, IgnoredMode::Normal, false, {}},
-      {"empty filter", {""}, {}, false, IgnoredMode::Normal, false, kScenarioNames},
+      {"empty filter", {""}, {}, false, IgnoredMode::Normal, false, kSuiteNames},
       {"empty skip", {}, {""}, false, IgnoredMode::Normal, false, {}},
       {"--ignored", {}, {}, false, IgnoredMode::Only, false, {}},
-      {"--include-ignored", {}, {}, false, IgnoredMode::Include, false, kScenarioNames},
-      {"--exclude-should-panic", {}, {}, false, IgnoredMode::Normal, true, kScenarioNames},
+      {"--include-ignored", {}, {}, false, IgnoredMode::Include, false, kSuiteNames},
+      {"--exclude-should-panic", {}, {}, false, IgnoredMode::Normal, true, kSuiteNames},
   };
   for (const SelectionCase& c : cases) {
     RunSettings settings;
@@ -119,7 +119,7 @@ TEST(SelectEntries, ScenarioTable) {
     const std::vector<TestEntry> table = scenario_table();
     const std::vector<SelectedEntry> selected = select_entries(settings, table);
     EXPECT_EQ(names_of(selected), c.expected) << c.label;
-    EXPECT_EQ(table.size() - selected.size(), kScenarioNames.size() - c.expected.size()) << c.label;
+    EXPECT_EQ(table.size() - selected.size(), kSuiteNames.size() - c.expected.size()) << c.label;
     for (const SelectedEntry& entry : selected) EXPECT_FALSE(entry.ignore) << c.label;
   }
 }
@@ -127,12 +127,12 @@ TEST(SelectEntries, ScenarioTable) {
 TEST(SelectEntries, FilteredOutCounts) {
   RunSettings deliver;
   deliver.filters = {"deliver"};
-  EXPECT_EQ(kScenarioNames.size() - select_entries(deliver, scenario_table()).size(), 7u);
+  EXPECT_EQ(kSuiteNames.size() - select_entries(deliver, scenario_table()).size(), 7u);
   deliver.exact = true;
-  EXPECT_EQ(kScenarioNames.size() - select_entries(deliver, scenario_table()).size(), 9u);
+  EXPECT_EQ(kSuiteNames.size() - select_entries(deliver, scenario_table()).size(), 9u);
   RunSettings only_ignored;
   only_ignored.ignored_mode = IgnoredMode::Only;
-  EXPECT_EQ(kScenarioNames.size() - select_entries(only_ignored, scenario_table()).size(), 9u);
+  EXPECT_EQ(kSuiteNames.size() - select_entries(only_ignored, scenario_table()).size(), 9u);
 }
 
 // A small table with ignored tests, should-panic tests and a benchmark.
@@ -258,7 +258,7 @@ TEST(KeepShard, DealsTheScenariosRoundRobinInNameOrder) {
     std::vector<Names> shards;
   };
   const ShardCase cases[] = {
-      {1, {kScenarioNames}},
+      {1, {kSuiteNames}},
       {2,
        {{"golden_cleanup_session_empty", "golden_deliver_no_target", "golden_session_resume_empty",
          "golden_stop_all", "golden_unknown_cmd"},
@@ -466,8 +466,8 @@ TEST(ShuffleEntries, IdsTravelWithTheirEntries) {
   std::vector<NumberedEntry> tests = numbered_scenarios();
   shuffle_entries(1, tests);
   for (const NumberedEntry& test : tests) {
-    ASSERT_LT(test.id, kScenarioNames.size());
-    EXPECT_EQ(test.entry.info().name, kScenarioNames[test.id]);
+    ASSERT_LT(test.id, kSuiteNames.size());
+    EXPECT_EQ(test.entry.info().name, kSuiteNames[test.id]);
   }
 }
 

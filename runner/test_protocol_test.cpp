@@ -14,12 +14,14 @@
 #include "runner/files_testing.hpp"
 #include "runner/platform/environment.hpp"
 #include "runner/platform/testing.hpp"
+#include "test_aids/scratch_directory.hpp"
 
 namespace runner {
 namespace {
 
 namespace fs = std::filesystem;
 
+using testing::label_of;
 using testing::Variables;
 
 std::variant<TestProtocol, ProtocolError> read_from(const Variables& variables) {
@@ -70,13 +72,7 @@ TEST(ReadTestProtocol, ShardVariables) {
        "TEST_TOTAL_SHARDS is set but TEST_SHARD_INDEX is not"},
   };
   for (const ShardCase& c : cases) {
-    std::string label;
-    for (const auto& [name, value] : c.variables) {
-      label += name;
-      label += '=';
-      label += value;
-      label += ' ';
-    }
+    const std::string label = label_of(c.variables);
     const auto read = read_from(c.variables);
     if (c.error.empty()) {
       ASSERT_TRUE(std::holds_alternative<TestProtocol>(read)) << label;
@@ -165,8 +161,8 @@ TEST(ApplyTestProtocol, AddsTheShardAndOneMoreFilter) {
   EXPECT_EQ(settings.shard->total, 2u);
 }
 
+using test_aids::ScratchDirectory;
 using testing::contents;
-using testing::Scratch;
 using testing::write;
 
 // The marks of a run begun without an error.
@@ -180,7 +176,7 @@ ProtocolMarks begun(const TestProtocol& protocol) {
 }
 
 TEST(ProtocolRun, TouchesTheStatusFileAndMarksTheRunUntilItEnds) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   TestProtocol protocol;
   protocol.shard_status_file = scratch / "status";
   protocol.premature_exit_file = scratch / "premature";
@@ -192,7 +188,7 @@ TEST(ProtocolRun, TouchesTheStatusFileAndMarksTheRunUntilItEnds) {
 }
 
 TEST(ProtocolRun, TouchingKeepsWhatTheStatusFileHolds) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   write(scratch / "status", "kept");
   TestProtocol protocol;
   protocol.shard_status_file = scratch / "status";
@@ -201,7 +197,7 @@ TEST(ProtocolRun, TouchingKeepsWhatTheStatusFileHolds) {
 }
 
 TEST(ProtocolRun, ReplacesTheXmlFileWithTheDocumentAndLeavesNothingElse) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   write(scratch / "test.xml", "an older, longer document than the new one");
   TestProtocol protocol;
   protocol.xml_output_file = scratch / "test.xml";
@@ -243,7 +239,7 @@ TEST(ProtocolRun, FilesThatCannotBeMadeAreErrorsNamingTheVariable) {
        "cannot write XML_OUTPUT_FILE `"},
   };
   for (const FileErrorCase& c : cases) {
-    const Scratch scratch;
+    const ScratchDirectory scratch;
     fs::create_directory(scratch / "directory");
     TestProtocol protocol;
     protocol.*c.file = scratch / c.name;
@@ -263,7 +259,7 @@ TEST(ProtocolRun, FilesThatCannotBeMadeAreErrorsNamingTheVariable) {
 }
 
 TEST(ProtocolRun, AMissingPrematureExitFileIsAnErrorAfterTheXmlIsWritten) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   TestProtocol protocol;
   protocol.xml_output_file = scratch / "test.xml";
   protocol.premature_exit_file = scratch / "premature";
@@ -282,7 +278,7 @@ TEST(ProtocolRun, AMissingPrematureExitFileIsAnErrorAfterTheXmlIsWritten) {
 // and leaves it as it found it. One that takes the marker's place during the
 // run is left too, and said.
 TEST(ProtocolRun, OnlyThePrematureExitFileTheRunCreatedIsRemoved) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   TestProtocol protocol;
   protocol.premature_exit_file = scratch / "premature";
   write(scratch / "premature", "someone's data");

@@ -24,9 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using fake_tool::Behaviour;
 using fake_tool::Steps;
+using test_aids::ScopedVariable;
 using test_support::display_form;
 using test_support::read_file;
-using test_support::ScopedEnv;
 using test_support::text_of;
 using test_support::write_file;
 
@@ -298,7 +298,7 @@ const std::vector<ModeCase> kModeCases = {
 
 TEST_F(ScenarioTest, BlessAndDiffModesThroughTheBuiltSuite) {
   // The runner's own variables would change the report.
-  std::deque<ScopedEnv> runner_variables;
+  std::deque<ScopedVariable> runner_variables;
   for (const char* name : {"TEST_NOCAPTURE", "TEST_THREADS", "TEST_SHUFFLE", "TEST_SHUFFLE_SEED",
                            "TEST_BOOTSTRAP", "BACKTRACE_MODE"}) {
     runner_variables.emplace_back(name, std::nullopt);

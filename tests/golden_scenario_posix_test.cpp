@@ -38,8 +38,8 @@ namespace fs = std::filesystem;
 using fake_tool::Behaviour;
 using fake_tool::Steps;
 using runner::testing::make_device;
+using test_aids::ScopedVariable;
 using test_support::read_file;
-using test_support::ScopedEnv;
 using test_support::Stop;
 using test_support::write_file;
 
@@ -98,7 +98,7 @@ TEST_F(ScenarioTest, GoldenFilesThatAreNoRegularFilesFailToReadAndStayAsTheyAre)
       continue;
     }
     const fs::file_status before = fs::symlink_status(golden);
-    std::optional<ScopedEnv> bless;
+    std::optional<ScopedVariable> bless;
     if (c.bless) bless.emplace("GOLDEN_VESK_BLESS", "1");
     const std::string scenario = "golden_" + c.file.substr(0, c.file.find('.'));
     const std::optional<Stop> stop = run_scenario_without_hanging(scenario, golden);
@@ -118,7 +118,7 @@ TEST_F(ScenarioTest, GoldenFilesThatAreNoRegularFilesFailToReadAndStayAsTheyAre)
 // Starts the sandbox suite in bless mode for the one scenario, its output
 // into a file; gives its process id.
 pid_t start_blessing(const std::string& scenario, const fs::path& output) {
-  const ScopedEnv bless("GOLDEN_VESK_BLESS", "1");
+  const ScopedVariable bless("GOLDEN_VESK_BLESS", "1");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),

@@ -24,11 +24,11 @@ namespace {
 namespace fs = std::filesystem;
 using fake_tool::Behaviour;
 using fake_tool::Steps;
+using test_aids::ScopedVariable;
+using test_aids::ScratchDirectory;
 using test_support::debug_form;
 using test_support::display_form;
 using test_support::masked;
-using test_support::ScopedEnv;
-using test_support::TempTree;
 using test_support::text_of;
 using test_support::write_file;
 
@@ -72,7 +72,7 @@ TEST_F(ScenarioTest, EachScenarioRunsItsCommandsInOrder) {
   install_tool();
   const std::string override_path = text_of(install_override());
   for (const bool with_override : {false, true}) {
-    std::optional<ScopedEnv> override_env;
+    std::optional<ScopedVariable> override_env;
     if (with_override) override_env.emplace("VESK_BINARY", override_path);
     // With VESK_BINARY set, direct commands run the override while the
     // pipelines still run the default tool.
@@ -237,7 +237,7 @@ TEST_F(ScenarioTest, MissingToolStopsWithEachStartMessage) {
 
 TEST_F(ScenarioTest, EmptyVeskBinaryFailsEveryDirectCommand) {
   install_tool();
-  ScopedEnv empty("VESK_BINARY", "");
+  ScopedVariable empty("VESK_BINARY", "");
   const auto stop = run_scenario("golden_stop_all");
   ASSERT_TRUE(stop);
   EXPECT_EQ(masked(stop->message),
@@ -247,15 +247,15 @@ TEST_F(ScenarioTest, EmptyVeskBinaryFailsEveryDirectCommand) {
 
 TEST_F(ScenarioTest, NonUnicodeVeskBinaryIsIgnored) {
   install_tool();
-  ScopedEnv odd("VESK_BINARY", "/nowhere/\xFF");
+  ScopedVariable odd("VESK_BINARY", "/nowhere/\xFF");
   EXPECT_FALSE(run_scenario("golden_stop_all"));
   EXPECT_EQ(log(), "tool: stop --all\n");
 }
 
 TEST_F(ScenarioTest, PipelineWithoutBashStopsWithItsStartMessage) {
-  TempTree empty_dir;
-  ScopedEnv tool("VESK_BINARY", text_of(install_override()));
-  ScopedEnv path("PATH", text_of(empty_dir.path()));
+  ScratchDirectory empty_dir;
+  ScopedVariable tool("VESK_BINARY", text_of(install_override()));
+  ScopedVariable path("PATH", text_of(empty_dir.path()));
   const std::string not_found = debug_form(test_support::kNoSuchFile);
   const auto deliver = run_scenario("golden_deliver");
   ASSERT_TRUE(deliver);
@@ -277,7 +277,7 @@ TEST_F(ScenarioTest, DeliverIgnoresACleanUpThatCannotStart) {
   install_tool();
   // The override moves its own file away while setting up, so the
   // clean-up's stop cannot be started.
-  ScopedEnv tool(
+  ScopedVariable tool(
       "VESK_BINARY",
       text_of(install_override(Behaviour().on("setup recvr", Steps().rename_self(".gone")))));
   EXPECT_FALSE(run_scenario("golden_deliver"));
@@ -305,7 +305,7 @@ TEST_F(ScenarioTest, ToolFloodingBothOutputsDoesNotHang) {
 
 TEST_F(ScenarioTest, UnusableTemporaryDirectoryStopsBeforeAnyCommand) {
   install_tool();
-  ScopedEnv broken(test_support::temp_dir_variable(), text_of(scratch_.path() / "missing"));
+  ScopedVariable broken(test_support::temp_dir_variable(), text_of(scratch_.path() / "missing"));
   const auto stop = run_scenario("golden_setup");
   ASSERT_TRUE(stop);
   EXPECT_EQ(masked(stop->message), "a step that had to succeed returned an error: " +
@@ -353,7 +353,7 @@ TEST_F(ScenarioTest, DirectCommandSeesTheFixtureVariablesAndSettings) {
 TEST_F(ScenarioTest, OverrideIsNamedInVariablesButNotInSettings) {
   const fs::path override_path = test_support::program_path(scratch_.path(), "over ride");
   install_dumping_tool(override_path, log_path());
-  ScopedEnv tool("VESK_BINARY", text_of(override_path));
+  ScopedVariable tool("VESK_BINARY", text_of(override_path));
   ASSERT_FALSE(run_scenario("golden_stop_all"));
   const std::string dump = log();
   EXPECT_EQ(dump, expected_dump("stop --all", home_in(dump), forward_slash(override_path), "",
@@ -362,7 +362,7 @@ TEST_F(ScenarioTest, OverrideIsNamedInVariablesButNotInSettings) {
 
 TEST_F(ScenarioTest, PipelineFeedsTheEchoLineToTheDefaultTool) {
   install_dumping_tool(default_tool_path(), log_path());
-  ScopedEnv tool("VESK_BINARY", "/nowhere/vesk");
+  ScopedVariable tool("VESK_BINARY", "/nowhere/vesk");
   ASSERT_FALSE(run_scenario("golden_deliver_no_target"));
   const std::string dump = log();
   const std::string default_tool = forward_slash(default_tool_path());

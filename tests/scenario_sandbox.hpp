@@ -92,13 +92,13 @@ class ScenarioTest : public ::testing::Test {
   // passed.
   static std::optional<test_support::Stop> run_scenario(std::string_view name);
 
-  test_support::TempTree scratch_;  // made before the temporary directory moves
+  test_aids::ScratchDirectory scratch_;  // made before the temporary directory moves
   test_support::FreshTmpdir tmp_;
-  test_support::ScopedEnv no_override_{"VESK_BINARY", std::nullopt};
+  test_aids::ScopedVariable no_override_{"VESK_BINARY", std::nullopt};
   // The checks compare, whatever the caller's environment says.
-  test_support::ScopedEnv no_bless_{"GOLDEN_VESK_BLESS", std::nullopt};
-  test_support::ScopedEnv no_diff_{"GOLDEN_VESK_DIFF", std::nullopt};
-  test_support::ScopedEnv no_ci_{"CI", std::nullopt};
+  test_aids::ScopedVariable no_bless_{"GOLDEN_VESK_BLESS", std::nullopt};
+  test_aids::ScopedVariable no_diff_{"GOLDEN_VESK_DIFF", std::nullopt};
+  test_aids::ScopedVariable no_ci_{"CI", std::nullopt};
 
  private:
   fake_tool::Behaviour logging_tool(std::string_view tag, const fake_tool::Behaviour& first) const;

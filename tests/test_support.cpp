@@ -11,7 +11,6 @@
 #include "runner/runner.hpp"
 #include "tests/platform/paths.hpp"
 #include "tests/platform/process.hpp"
-#include "tests/platform/temp_dir.hpp"
 
 namespace test_support {
 namespace fs = std::filesystem;
@@ -22,34 +21,7 @@ constexpr const char* kSystemMessage = "<system message>";
 
 }  // namespace
 
-ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
-    : name_(std::move(name)), saved_(variable_value(name_)) {
-  set_variable(name_, value);
-}
-
-ScopedEnv::~ScopedEnv() { set_variable(name_, saved_); }
-
-TempTree::TempTree() {
-  std::string made;
-  const std::error_code error = golden::platform::make_temp_dir("vesk-test-", made);
-  if (error) throw std::system_error(error, "cannot make a temporary directory");
-  path_ = golden::platform::utf8_path(made);
-}
-
-TempTree::~TempTree() {
-  // Tests may leave read-only directories behind; open them up so that the
-  // removal reaches everything.
-  std::error_code ignored;
-  for (auto it = fs::recursive_directory_iterator(path_, ignored); !ignored && it != fs::end(it);
-       it.increment(ignored)) {
-    if (it->is_directory(ignored)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-  }
-  golden::platform::remove_tree(text_of(path_));
-}
-
-FreshTmpdir::FreshTmpdir() : tree_(), env_(temp_dir_variable(), text_of(tree_.path())) {}
+FreshTmpdir::FreshTmpdir() : tree_(), env_(temp_dir_variable(), tree_.text()) {}
 
 std::string FreshTmpdir::leftovers() const {
   std::string names;

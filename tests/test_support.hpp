@@ -1,6 +1,7 @@
-// Helpers shared by the suite's own tests: scoped environment changes,
-// throw-away directories and files, catching a scenario's stop, and the few
-// expected texts that differ between systems.
+// Helpers shared by the suite's own tests: a fresh temporary directory for
+// the scope, files, catching a scenario's stop, and the few expected texts
+// that differ between systems. Their scratch directories and environment
+// guards come from the tests' aids (test_aids/).
 #pragma once
 
 #include <cstdint>
@@ -11,45 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "test_aids/scoped_variable.hpp"
+#include "test_aids/scratch_directory.hpp"
+
 namespace test_support {
-
-// Sets (or, with nullopt, unsets) an environment variable for the scope and
-// restores its former state after. A value that is not UTF-8 is one that is
-// not text: its bytes on POSIX systems; on Windows an unpaired surrogate
-// (runner::platform::testing::set_environment_variable_not_text). An empty
-// value is set empty on Windows too, in the process's environment, which
-// the project reads, though the C library's copy keeps no empty variables.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, const std::optional<std::string>& value);
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv();
-
- private:
-  std::string name_;
-  std::optional<std::string> saved_;
-};
-
-// A new directory under the system's temporary directory, removed with its
-// contents when the scope ends.
-class TempTree {
- public:
-  TempTree();
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-  ~TempTree();
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// What ScopedEnv does on each system: the variable's value as it can be
-// put back, and setting it.
-std::optional<std::string> variable_value(const std::string& name);
-void set_variable(const std::string& name, const std::optional<std::string>& value);
 
 // The variable that places the system's temporary directory when
 // TEST_TMPDIR is unset: TMPDIR on POSIX systems, TMP on Windows.
@@ -66,9 +32,9 @@ class FreshTmpdir {
   std::string leftovers() const;
 
  private:
-  TempTree tree_;  // made under the former temporary directory, before the switch
-  ScopedEnv env_;
-  ScopedEnv no_test_tmpdir_{"TEST_TMPDIR", std::nullopt};
+  test_aids::ScratchDirectory tree_;  // made under the former temporary directory
+  test_aids::ScopedVariable env_;
+  test_aids::ScopedVariable no_test_tmpdir_{"TEST_TMPDIR", std::nullopt};
 };
 
 void write_file(const std::filesystem::path& file, std::string_view bytes);

@@ -14,10 +14,10 @@ namespace golden {
 namespace {
 
 namespace fs = std::filesystem;
+using test_aids::ScopedVariable;
+using test_aids::ScratchDirectory;
 using test_support::FreshTmpdir;
-using test_support::ScopedEnv;
 using test_support::stop_of;
-using test_support::TempTree;
 using test_support::write_file;
 
 const std::string kReplacement = "\xEF\xBF\xBD";
@@ -25,7 +25,7 @@ const std::string kPermissionDenied =
     R"(Os { code: 13, kind: PermissionDenied, message: "Permission denied" })";
 
 TEST(ExpectedExitCode, UnreadableFileFailsToRead) {
-  TempTree dir;
+  ScratchDirectory dir;
   const fs::path file = dir.path() / "locked.exitcode";
   write_file(file, "0");
   fs::permissions(file, fs::perms::none);
@@ -56,7 +56,7 @@ TEST(IsolatedHome, LinksInTheHomeGoWithoutBeingFollowed) {
 }
 
 TEST(RunTool, ToolThatCannotStartStopsWithTheStartMessage) {
-  TempTree tools;
+  ScratchDirectory tools;
   FreshTmpdir tmp;
   const IsolatedHome home = isolated_home();
   fs::create_directory(tools.path() / "a-directory");
@@ -69,7 +69,7 @@ TEST(RunTool, ToolThatCannotStartStopsWithTheStartMessage) {
       {(tools.path() / "not-executable").string(), kPermissionDenied},
   };
   for (const auto& c : cases) {
-    ScopedEnv tool("VESK_BINARY", c.tool);
+    ScopedVariable tool("VESK_BINARY", c.tool);
     const auto stop =
         stop_of([&] { run(tool_command(home).arg("list"), "failed to run vesk.sh list"); });
     ASSERT_TRUE(stop) << c.tool;

@@ -23,15 +23,15 @@ namespace {
 namespace fs = std::filesystem;
 using fake_tool::Behaviour;
 using fake_tool::Steps;
+using test_aids::ScopedVariable;
+using test_aids::ScratchDirectory;
 using test_support::debug_form;
 using test_support::display_form;
 using test_support::FreshTmpdir;
 using test_support::masked;
 using test_support::OsError;
 using test_support::read_file;
-using test_support::ScopedEnv;
 using test_support::stop_of;
-using test_support::TempTree;
 using test_support::text_of;
 using test_support::write_file;
 
@@ -105,7 +105,7 @@ TEST(ExpectedExitCode, ReadsTheFileAsSpecified) {
       {"far above, then a stray letter", "99999999999x", std::nullopt, above},
       {"stray letter, then far above", "x99999999999", std::nullopt, digit},
   };
-  TempTree dir;
+  ScratchDirectory dir;
   for (const auto& c : cases) {
     const fs::path file = dir.path() / "case.exitcode";
     write_file(file, c.content);
@@ -123,7 +123,7 @@ TEST(ExpectedExitCode, ReadsTheFileAsSpecified) {
 }
 
 TEST(ExpectedExitCode, BadFilesFailToRead) {
-  TempTree dir;
+  ScratchDirectory dir;
   const fs::path missing = dir.path() / "missing.exitcode";
   const fs::path directory = dir.path() / "directory.exitcode";
   const fs::path garbled = dir.path() / "garbled.exitcode";
@@ -159,7 +159,7 @@ TEST(ExpectedExitCode, ReadsTheProjectsGoldenFiles) {
 
 TEST(ExpectedStdout, ReadsBytesUnchangedOrFails) {
   EXPECT_EQ(expected_stdout("list_empty"), read_file(golden_dir() / "list_empty.stdout"));
-  TempTree dir;
+  ScratchDirectory dir;
   const std::string bytes = "a\r\nb\n\xFF";
   write_file(dir.path() / "raw.stdout", bytes);
   EXPECT_EQ(read_golden_file(dir.path() / "raw.stdout"), bytes);
@@ -247,7 +247,7 @@ TEST(IsolatedHome, MovedHomeIsRemovedOnce) {
 }
 
 TEST(IsolatedHome, UnusableTemporaryDirectoryStops) {
-  TempTree dir;
+  ScratchDirectory dir;
   write_file(dir.path() / "plain-file", "");
   const OsError not_a_directory = {20, "NotADirectory", "Not a directory", 3, "NotFound"};
   const struct {
@@ -258,7 +258,7 @@ TEST(IsolatedHome, UnusableTemporaryDirectoryStops) {
       {dir.path() / "plain-file", debug_form(not_a_directory)},
   };
   for (const auto& c : cases) {
-    ScopedEnv env(test_support::temp_dir_variable(), text_of(c.tmpdir));
+    ScopedVariable env(test_support::temp_dir_variable(), text_of(c.tmpdir));
     const auto stop = stop_of([] { isolated_home(); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(masked(stop->message), "a step that had to succeed returned an error: " + c.detail);
@@ -286,7 +286,7 @@ const std::vector<std::string> kFixtureVariables = {"HOME", "USERPROFILE", "KIV_
 
 TEST(ToolCommand, RunsTheDefaultToolWithTheFixtureVariables) {
   FreshTmpdir tmp;
-  ScopedEnv unset("VESK_BINARY", std::nullopt);
+  ScopedVariable unset("VESK_BINARY", std::nullopt);
   const IsolatedHome home = isolated_home();
   const Command command = tool_command(home);
   EXPECT_EQ(command.request().program, text_of(default_tool_path()));
@@ -312,7 +312,7 @@ TEST(ToolCommand, ReadsVeskBinaryAnewEachTime) {
       {"/not\xFFunicode", fallback},          {std::nullopt, fallback},
   };
   for (const auto& c : cases) {
-    ScopedEnv env("VESK_BINARY", c.value);
+    ScopedVariable env("VESK_BINARY", c.value);
     const Command command = tool_command(home);
     EXPECT_EQ(command.request().program, c.program);
     EXPECT_EQ(value_of(command, "VESK"), forward_slash(c.program));
@@ -322,13 +322,13 @@ TEST(ToolCommand, ReadsVeskBinaryAnewEachTime) {
 
 TEST(ToolCommand, ChildSeesExactlyTheInheritedEnvironmentWithTheFixtureVariables) {
   FreshTmpdir tmp;
-  TempTree tools;
+  ScratchDirectory tools;
   const fs::path program = test_support::program_path(tools.path(), "env");
   fake_tool::install(program, Behaviour().always(Steps().environment("")));
-  ScopedEnv tool("VESK_BINARY", text_of(program));
+  ScopedVariable tool("VESK_BINARY", text_of(program));
   // Inherited values of the same names are replaced, not duplicated.
-  ScopedEnv stale_home("KIV_HOME", "/stale/kiv");
-  ScopedEnv stale_live("LIVE", "stale");
+  ScopedVariable stale_home("KIV_HOME", "/stale/kiv");
+  ScopedVariable stale_live("LIVE", "stale");
   const IsolatedHome home = isolated_home();
   const CommandResult result = run(tool_command(home), "cannot run the fake tool");
   ASSERT_EQ(result.exit_code, 0) << result.stderr_bytes;
@@ -376,7 +376,7 @@ TEST(ToolCommand, ChildSeesExactlyTheInheritedEnvironmentWithTheFixtureVariables
 
 TEST(PipelineCommand, RunsBashWithTheDefaultToolWhateverVeskBinarySays) {
   FreshTmpdir tmp;
-  ScopedEnv tool("VESK_BINARY", "/elsewhere/vesk");
+  ScopedVariable tool("VESK_BINARY", "/elsewhere/vesk");
   const IsolatedHome home = isolated_home();
   const Command command = pipeline_command(home, "hello world", "recvr", "senderid");
   EXPECT_EQ(command.request().program, "bash");
@@ -399,12 +399,12 @@ class RunTest : public ::testing::Test {
                          std::initializer_list<std::string_view> args = {}) {
     const fs::path program = test_support::program_path(tools_.path(), "fake");
     fake_tool::install(program, behaviour);
-    ScopedEnv tool("VESK_BINARY", text_of(program));
+    ScopedVariable tool("VESK_BINARY", text_of(program));
     const IsolatedHome home = isolated_home();
     return run(tool_command(home).args(args), "fake failed");
   }
 
-  TempTree tools_;  // made before the temporary directory moves
+  ScratchDirectory tools_;  // made before the temporary directory moves
   FreshTmpdir tmp_;
 };
 
@@ -436,7 +436,7 @@ TEST_F(RunTest, ToolThatCannotStartStopsWithTheStartMessage) {
   // A directory and a file that may not be run: vesk_fixture_posix_test.cpp.
   const IsolatedHome home = isolated_home();
   for (const std::string& tool : {text_of(tools_.path() / "missing"), std::string()}) {
-    ScopedEnv variable("VESK_BINARY", tool);
+    ScopedVariable variable("VESK_BINARY", tool);
     const auto stop =
         stop_of([&] { run(tool_command(home).arg("list"), "failed to run vesk.sh list"); });
     ASSERT_TRUE(stop) << tool;
@@ -450,7 +450,7 @@ TEST_F(RunTest, ToolThatCannotStartStopsWithTheStartMessage) {
 }
 
 TEST_F(RunTest, RunsTheStandIn) {
-  ScopedEnv unset("VESK_BINARY", std::nullopt);
+  ScopedVariable unset("VESK_BINARY", std::nullopt);
   const IsolatedHome home = isolated_home();
   const CommandResult result = run(tool_command(home).arg("list"), "list failed");
   EXPECT_EQ(result.exit_code, 0);
@@ -513,15 +513,15 @@ TEST(CheckModes, AVariableSwitchesAModeOnUnlessUnsetEmptyOrZero) {
   } cases[] = {{std::nullopt, false}, {"", false},  {"0", false},  {"1", true},
                {"yes", true},         {"00", true}, {"\xff", true}};
   for (const auto& c : cases) {
-    ScopedEnv env("GOLDEN_VESK_TEST_SWITCH", c.value);
+    ScopedVariable env("GOLDEN_VESK_TEST_SWITCH", c.value);
     EXPECT_EQ(switched_on("GOLDEN_VESK_TEST_SWITCH"), c.on) << c.value.value_or("(unset)");
   }
 }
 
 TEST(CheckModes, BlessRefusesWhereCiIsSetToAnything) {
-  ScopedEnv bless("GOLDEN_VESK_BLESS", "1");
+  ScopedVariable bless("GOLDEN_VESK_BLESS", "1");
   for (const std::string ci : {"", "1", "\xff"}) {
-    ScopedEnv env("CI", ci);
+    ScopedVariable env("CI", ci);
     const auto stop = stop_of([] { refuse_bless_in_ci(); });
     ASSERT_TRUE(stop) << ci;
     EXPECT_EQ(stop->message, bless_refused_message()) << ci;

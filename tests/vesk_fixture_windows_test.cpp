@@ -16,6 +16,7 @@
 
 #include "runner/platform/testing.hpp"
 #include "runner/runner.hpp"
+#include "test_aids/scoped_variable.hpp"
 #include "tests/fake_tool/install.hpp"
 #include "tests/platform/paths.hpp"
 #include "tests/platform/temp_dir.hpp"
@@ -26,27 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using golden::platform::utf8_text;
-
-// Sets or removes a variable for the scope.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    set(value);
-  }
-  ~ScopedVariable() { set(saved_); }
-
- private:
-  void set(const std::optional<std::string>& value) {
-    if (value) {
-      runner::platform::testing::set_environment_variable(name_, value->c_str());
-    } else {
-      runner::platform::testing::remove_environment_variable(name_);
-    }
-  }
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using test_aids::ScopedVariable;
 
 std::string value_of(const Command& command, const std::string& name) {
   for (const auto& [variable, value] : command.request().added_env) {

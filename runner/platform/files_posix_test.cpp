@@ -22,19 +22,19 @@
 #include "runner/io_error.hpp"
 #include "runner/platform/files.hpp"
 #include "runner/special_files_posix_testing.hpp"
+#include "test_aids/scratch_directory.hpp"
 
 namespace runner::platform {
 namespace {
 
 namespace fs = std::filesystem;
 using runner::testing::contents;
+using runner::testing::kDocument;
+using runner::testing::kVictim;
 using runner::testing::make_device;
-using runner::testing::Scratch;
 using runner::testing::write;
+using test_aids::ScratchDirectory;
 using Names = std::vector<std::string>;
-
-const std::string kDocument = "<testsuites/>\n";
-const std::string kVictim = "what someone else keeps";
 
 // What a row puts at the path before the call.
 enum class Standing {
@@ -79,8 +79,8 @@ std::optional<Standing> standing_at(const std::string& path, const fs::path& vic
 // named pipe, should a row make one: open before the writer comes, read
 // after it has gone.
 struct Stage {
-  Scratch scratch;
-  Scratch elsewhere;
+  ScratchDirectory scratch;
+  ScratchDirectory elsewhere;
   fs::path victim = elsewhere.path() / "victim";
   std::string path = scratch / "out";
   bool made = false;
@@ -194,7 +194,7 @@ TEST(ReadFile, RefusesPipesAndDevicesWithoutWaiting) {
   };
   for (const auto& [standing, message] : cases) {
     SCOPED_TRACE(message);
-    Scratch scratch;
+    ScratchDirectory scratch;
     const std::string path = scratch / "golden";
     if (!make(standing, path, scratch.path() / "victim")) continue;
     EXPECT_EQ(os_error_text(read_without_hanging(path)), message);

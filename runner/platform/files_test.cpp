@@ -14,6 +14,7 @@
 
 #include "runner/files_testing.hpp"
 #include "runner/platform/testing.hpp"
+#include "test_aids/scratch_directory.hpp"
 
 namespace runner::platform {
 namespace {
@@ -21,19 +22,18 @@ namespace {
 namespace fs = std::filesystem;
 using platform::testing::current_process_id;
 using runner::testing::contents;
-using runner::testing::Scratch;
+using runner::testing::kDocument;
+using runner::testing::kVictim;
 using runner::testing::write;
+using test_aids::ScratchDirectory;
 using Names = std::vector<std::string>;
-
-const std::string kDocument = "<testsuites/>\n";
-const std::string kVictim = "what someone else keeps";
 
 // Each row: what stands at "out" (and beside it) before the write, whether
 // the write fails, what "out" holds after, and every name in the directory
 // after; a file "victim" in a directory of its own must keep its bytes.
 struct WriteCase {
   const char* what;
-  void (*before)(const Scratch& scratch, const fs::path& victim);
+  void (*before)(const ScratchDirectory& scratch, const fs::path& victim);
   bool fails;
   std::optional<std::string> out_after;  // nullopt: not a regular file
   Names names_after;
@@ -42,18 +42,18 @@ struct WriteCase {
 // The name that an earlier writer used for its temporary file: beside the
 // destination, told apart by the process id alone, so anyone could plant a
 // link there first.
-std::string former_temporary_name(const Scratch& scratch) {
+std::string former_temporary_name(const ScratchDirectory& scratch) {
   return scratch / ("out.tmp." + std::to_string(current_process_id()));
 }
 
 const WriteCase kWriteCases[] = {
     {"nothing there: a new regular file",
-     [](const Scratch&, const fs::path&) {},
+     [](const ScratchDirectory&, const fs::path&) {},
      false,
      kDocument,
      {"out"}},
     {"a regular file: replaced whole",
-     [](const Scratch& scratch, const fs::path&) {
+     [](const ScratchDirectory& scratch, const fs::path&) {
        write(scratch / "out", "an older, longer document than the new one");
      },
      false,
@@ -61,14 +61,16 @@ const WriteCase kWriteCases[] = {
      {"out"}},
     {"a hard link to another's file planted at a guessable temporary name: that file is never "
      "written",
-     [](const Scratch& scratch, const fs::path& victim) {
+     [](const ScratchDirectory& scratch, const fs::path& victim) {
        fs::create_hard_link(victim, former_temporary_name(scratch));
      },
      false,
      kDocument,
      {"out", "out.tmp." + std::to_string(current_process_id())}},
     {"a directory: an error, and nothing made beside it",
-     [](const Scratch& scratch, const fs::path&) { fs::create_directory(scratch / "out"); },
+     [](const ScratchDirectory& scratch, const fs::path&) {
+       fs::create_directory(scratch / "out");
+     },
      true,
      std::nullopt,
      {"out"}},
@@ -78,8 +80,8 @@ TEST(WriteFile, RegularDestinationsAreReplacedThroughAFileOfTheirOwn) {
   for (const WriteCase& c : kWriteCases) {
     for (const LinkHandling links : {LinkHandling::WriteTarget, LinkHandling::ReplaceLink}) {
       SCOPED_TRACE(c.what);
-      const Scratch scratch;
-      const Scratch elsewhere;
+      const ScratchDirectory scratch;
+      const ScratchDirectory elsewhere;
       const fs::path victim = elsewhere.path() / "victim";
       write(victim, kVictim);
       c.before(scratch, victim);
@@ -96,7 +98,7 @@ TEST(WriteFile, RegularDestinationsAreReplacedThroughAFileOfTheirOwn) {
 }
 
 TEST(WriteFile, InAMissingDirectoryIsAnErrorThatLeavesNothing) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   EXPECT_TRUE(write_file(scratch / "missing/out", kDocument, LinkHandling::WriteTarget));
   EXPECT_EQ(scratch.names(), Names{});
 }
@@ -119,7 +121,7 @@ const MarkerCase kMarkerCases[] = {
 TEST(MarkerFile, IsCreatedOnlyWhereNothingStandsAndRemovedOnlyWhenItIsTheRunsOwn) {
   for (const MarkerCase& c : kMarkerCases) {
     SCOPED_TRACE(c.what);
-    const Scratch scratch;
+    const ScratchDirectory scratch;
     if (c.before) write(scratch / "marker", *c.before);
     std::optional<FileIdentity> created;
     ASSERT_FALSE(create_new_file(scratch / "marker", created));
@@ -138,7 +140,7 @@ TEST(MarkerFile, IsCreatedOnlyWhereNothingStandsAndRemovedOnlyWhenItIsTheRunsOwn
 }
 
 TEST(MarkerFile, AnotherFileInItsPlaceIsLeftAloneAndAMissingOneIsAnError) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   std::optional<FileIdentity> created;
   ASSERT_FALSE(create_new_file(scratch / "marker", created));
   ASSERT_TRUE(created);
@@ -155,7 +157,7 @@ TEST(MarkerFile, AnotherFileInItsPlaceIsLeftAloneAndAMissingOneIsAnError) {
 }
 
 TEST(ReadFile, TakesRegularFilesAlone) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   write(scratch / "regular", std::string("bytes\0\xFF\r\n", 9));
   fs::create_directory(scratch / "directory");
   std::string bytes = "kept:";

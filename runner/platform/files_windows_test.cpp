@@ -10,11 +10,12 @@
 
 #include "runner/files_testing.hpp"
 #include "runner/platform/files.hpp"
+#include "test_aids/scratch_directory.hpp"
 
 namespace runner::platform {
 namespace {
 
-using runner::testing::Scratch;
+using test_aids::ScratchDirectory;
 
 TEST(NullDevice, IsADestinationLikeAnyOther) {
   // Writing to it twice shows that the first write left it in place.
@@ -35,7 +36,7 @@ TEST(NullDevice, IsADestinationLikeAnyOther) {
 TEST(NullDevice, NothingIsMadeBesideIt) {
   // "NUL" names the device in every directory; a replacement would have
   // left its temporary file in that directory, or failed to rename onto it.
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   const std::error_code error =
       write_file(scratch / "NUL", "<testsuites/>\n", LinkHandling::WriteTarget);
   EXPECT_FALSE(error) << error.message();

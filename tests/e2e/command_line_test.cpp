@@ -13,9 +13,8 @@
 #include "runner/platform/testing.hpp"
 #include "runner/text.hpp"
 #include "runner/text_diff.hpp"
+#include "test_aids/scratch_directory.hpp"
 #include "tests/e2e/run_program.hpp"
-#include "tests/platform/paths.hpp"
-#include "tests/platform/temp_dir.hpp"
 
 namespace e2e {
 namespace {
@@ -97,27 +96,8 @@ TEST(CommandLine, OptionErrorGoesToStandardErrorWithStatus101) {
   }
 }
 
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string made;
-    if (golden::platform::make_temp_dir("e2e-", made)) {
-      throw std::runtime_error("cannot make a temporary directory");
-    }
-    path_ = golden::platform::utf8_path(made);
-  }
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-  // A leftover directory in the temporary area harms no one.
-  ~TemporaryDirectory() { golden::platform::remove_tree(golden::platform::utf8_text(path_)); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 TEST(CommandLine, LogfileWarnsWithoutLineBreak) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const ProgramResult result =
       run_suite({"--logfile", (directory.path() / "run.log").string(), "--list"});
   EXPECT_EQ(result.exit_code, 0);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "test_aids/scratch_directory.hpp"
 #include "tests/e2e/suites.hpp"
 
 namespace e2e {
@@ -17,7 +18,7 @@ class ListThenFailingSetup {
   std::string path() const;
 
  private:
-  TemporaryDirectory directory_;
+  test_aids::ScratchDirectory directory_;
 };
 
 }  // namespace e2e

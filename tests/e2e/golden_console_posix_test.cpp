@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "test_aids/scratch_directory.hpp"
 #include "tests/e2e/masking.hpp"
 #include "tests/e2e/process_watch_posix.hpp"
 #include "tests/e2e/suites.hpp"
@@ -29,7 +30,7 @@ std::string run_start(std::size_t count) {
 }
 
 TEST(GoldenConsole, DiffModeShowsTheDifferenceBeforeEachFailure) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const std::string tool = (directory.path() / "vesk").string();
   write_script(tool,
                "#!/bin/sh\n"
@@ -86,7 +87,7 @@ TEST(GoldenConsole, ToolsStartWithSigpipeAtItsDefault) {
   // The runner ignores SIGPIPE for itself; an ignored signal would stay
   // ignored across exec, and the tool (or a pipeline's echo) would then meet
   // a closed pipe differently than from a shell.
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const std::string tool = (directory.path() / "vesk").string();
   write_script(tool,
                "#!/bin/sh\n"
@@ -99,7 +100,7 @@ TEST(GoldenConsole, ToolsStartWithSigpipeAtItsDefault) {
 }
 
 TEST(GoldenConsole, ToolsInheritNoFileOfTheRunner) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const std::string tool = (directory.path() / "vesk").string();
   const std::string descriptors = (directory.path() / "descriptors").string();
   write_script(tool,
@@ -119,7 +120,7 @@ TEST(GoldenConsole, ToolsInheritNoFileOfTheRunner) {
 }
 
 TEST(GoldenConsole, AClosedStandardOutputStaysAnErrorWhateverTheRunnerOpens) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const std::string log = (directory.path() / "run.log").string();
   const std::string warning = "warning: `--logfile` is deprecated";
   const std::string error =
@@ -210,7 +211,7 @@ class LingeringTool {
   }
 
  private:
-  TemporaryDirectory directory_;
+  test_aids::ScratchDirectory directory_;
   std::filesystem::path tmpdir_;
 };
 
@@ -310,7 +311,7 @@ class HangingTool {
   }
 
  private:
-  TemporaryDirectory directory_;
+  test_aids::ScratchDirectory directory_;
   std::filesystem::path tmpdir_;
   std::filesystem::path pids_;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runner/platform/testing.hpp"
+#include "test_aids/scratch_directory.hpp"
 #include "tests/e2e/suites.hpp"
 #include "tests/fake_tool/install.hpp"
 #include "tests/platform/paths.hpp"
@@ -35,7 +36,8 @@ TEST(GoldenConsole, WithoutAStandardOutputTheRunIsAnError) {
 // <ids>.home, and starts a process of its own that waits a minute, writing
 // both process ids into <ids> and waiting for it; whose list waits until
 // then and ends with 3.
-std::filesystem::path lingering_tool(const TemporaryDirectory& directory, const std::string& ids) {
+std::filesystem::path lingering_tool(const test_aids::ScratchDirectory& directory,
+                                     const std::string& ids) {
   const std::filesystem::path program = directory.path() / "vesk.exe";
   fake_tool::install(program,
                      fake_tool::Behaviour()
@@ -53,7 +55,7 @@ TEST(GoldenConsole, FailFastLeavesNoToolOrHomeBehind) {
   // Setup's tool leaves a read-only file in its home and a process of its
   // own running; the list scenario fails once it does, and fail-fast ends
   // the run with setup still running.
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const std::filesystem::path tmp = directory.path() / "tmp";
   std::filesystem::create_directory(tmp);
   const std::string ids = golden::platform::utf8_text(directory.path() / "ids");
@@ -85,7 +87,7 @@ TEST(GoldenConsole, ASuiteEndedFromOutsideEndsTheToolItRuns) {
   // Setup's tool starts a process of its own and waits for it, which waits
   // for a file that never comes; the suite is then ended as ctest's time
   // limit or a cancelled CI job ends it.
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const std::filesystem::path tmp = directory.path() / "tmp";
   std::filesystem::create_directory(tmp);
   const std::filesystem::path ids = directory.path() / "ids";
@@ -167,7 +169,7 @@ std::vector<std::wstring> names_in(const std::filesystem::path& directory) {
 TEST(GoldenConsole, HomesUnderATemporaryDirectoryPastMaxPath) {
   // Bazel's TEST_TMPDIR values run long: the homes and the tool's state in
   // them pass the 260 characters of a Windows path.
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   std::filesystem::path tmp = directory.path();
   while (tmp.native().size() <= 270) tmp /= std::wstring(50, L't');
   std::filesystem::create_directories(tmp);
@@ -303,7 +305,7 @@ TEST(GoldenConsole, TheNullDeviceIsADestinationOfTheTestProtocolLikeAnyOther) {
 // servers match it against their checkout, though Windows registers it with
 // backslashes; the JSON file beside it is the stream.
 TEST(GoldenConsole, TheDetailedJunitFileGivesPathsWithForwardSlashes) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const std::filesystem::path xml = directory.path() / "run.xml";
   const std::filesystem::path json = directory.path() / "run.json";
   const ProgramResult result = run_suite(Suite::Golden, {"--exact", "golden_setup"},

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "test_aids/scratch_directory.hpp"
 #include "tests/e2e/process_watch_posix.hpp"
 #include "tests/e2e/suites.hpp"
 
@@ -46,7 +47,7 @@ std::vector<std::string> entries(const fs::path& directory) {
 TEST(GoldenFiles, ABlessRunCutShortWhileWritingLeavesNothingBehind) {
   for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
     SCOPED_TRACE(::strsignal(signal));
-    const TemporaryDirectory scratch;
+    const test_aids::ScratchDirectory scratch;
     const fs::path directory = scratch.path() / "golden";
     const fs::path golden = directory / "bytes.out";
     fs::create_directory(directory);

@@ -14,6 +14,7 @@
 
 #include "runner/io_error.hpp"
 #include "runner/platform/files.hpp"
+#include "test_aids/scratch_directory.hpp"
 #include "tests/e2e/masking.hpp"
 #include "tests/e2e/suites.hpp"
 #include "tests/platform/paths.hpp"
@@ -236,7 +237,7 @@ TEST(GoldenFiles, CompareBlessAndDiffThroughASuiteBuiltOnTheRunner) {
   };
   for (const GoldenCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const TemporaryDirectory scratch;
+    const test_aids::ScratchDirectory scratch;
     const fs::path& directory = scratch.path();
     for (const auto& [name, bytes] : c.golden) {
       fs::create_directories((directory / name).parent_path());

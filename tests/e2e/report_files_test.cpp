@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "test_aids/scratch_directory.hpp"
 #include "tests/e2e/machine_formats.hpp"
 #include "tests/e2e/masking.hpp"
 #include "tests/e2e/suites.hpp"
@@ -50,7 +51,7 @@ std::size_t entries_in(const fs::path& directory) {
 // console shows, with or without reported times; the console shows what it
 // shows without the file.
 TEST(ReportFiles, TheJsonFileIsTheJsonStreamWhateverTheConsoleFormat) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const std::string json = (directory.path() / "run.json").string();
   for (const Names& timing : {Names{}, Names{"--report-time"}}) {
     const Names arguments = with_options(kSelection, timing);
@@ -82,7 +83,7 @@ TEST(ReportFiles, TheJsonFileIsTheJsonStreamWhateverTheConsoleFormat) {
 // The console, the JSON file and the JUnit file of one run: each what it is
 // alone.
 TEST(ReportFiles, TheConsoleTheJsonFileAndTheXmlFileAtOnce) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const std::string json = (directory.path() / "run.json").string();
   const std::string xml = (directory.path() / "run.xml").string();
   const ProgramResult pretty = run_in_format(SAMPLE_SUITE_PATH, "pretty", kSelection);
@@ -102,7 +103,7 @@ TEST(ReportFiles, TheConsoleTheJsonFileAndTheXmlFileAtOnce) {
 // schema-valid, and junitparser reads each case's file and line, the
 // failure's message and report, the skipped tests and the measured times.
 TEST(ReportFiles, TheDetailedJunitDocumentGivesWhatCiServersShow) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const std::string xml = (directory.path() / "run.xml").string();
   const std::string json = (directory.path() / "run.json").string();
   const Names arguments = with_options(kSelection, {"slow_pass"});
@@ -180,7 +181,7 @@ struct ErrorCase {
 // The variables' errors: values refused before anything runs, files that
 // cannot be written after the whole report, as XML_OUTPUT_FILE's are.
 TEST(ReportFiles, ErrorsNameTheVariable) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const std::string dir = directory.path().string();
   const ErrorCase cases[] = {
       {"a file in a missing directory",
@@ -233,7 +234,7 @@ TEST(ReportFiles, ErrorsNameTheVariable) {
 // A run that ends with an I/O error of its console leaves no file: none is
 // better than half a stream.
 TEST(ReportFiles, ARunEndedByAnIoErrorWritesNoFile) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const std::string json = (directory.path() / "run.json").string();
   const std::string xml = (directory.path() / "run.xml").string();
   const ProgramResult result =

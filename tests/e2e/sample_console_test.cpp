@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runner/platform/signals.hpp"
+#include "test_aids/scratch_directory.hpp"
 #include "tests/e2e/masking.hpp"
 #include "tests/e2e/process_watch_posix.hpp"
 #include "tests/e2e/suites.hpp"
@@ -334,7 +335,7 @@ TEST(SampleConsole, ShowOutputListsTheSuccesses) {
 const std::string kLogfileWarning = "warning: `--logfile` is deprecated";
 
 TEST(SampleConsole, LogFiles) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const auto log = directory.path() / "run.log";
   struct LogCase {
     std::string what;
@@ -390,7 +391,7 @@ TEST(SampleConsole, LogFiles) {
 }
 
 TEST(SampleConsole, LogFileErrorsEndTheListingOrRun) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const std::string missing = (directory.path() / "no such directory" / "run.log").string();
   const std::string not_found =
       "error: io error when listing tests: Os { code: 2, kind: NotFound, message: \"No such "
@@ -627,7 +628,7 @@ TEST(SampleConsole, FailureThatEndsTheProcessShowsTheCapturedOutputFirst) {
 }
 
 TEST(SampleConsole, AnExitWhileTestsRunIsAFailure) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   Environment lingering = kEndProcess;
   lingering.emplace_back("SAMPLE_SUITE_MARKER", (directory.path() / "lingering").string());
   struct ExitCase {
@@ -695,7 +696,7 @@ TEST(SampleConsole, ASignalWhileTheCleanUpRunsWaitsForIt) {
   for (const RepeatCase& c : cases) {
     SCOPED_TRACE(std::string(::strsignal(c.first)) + ", then " + ::strsignal(c.again) +
                  (c.later ? " later" : ""));
-    const TemporaryDirectory directory;
+    const test_aids::ScratchDirectory directory;
     const std::filesystem::path& held = directory.path();
     const auto made = [&held](const char* name) {
       return wait_until([&] { return std::filesystem::exists(held / name); });

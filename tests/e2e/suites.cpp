@@ -5,11 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <system_error>
 
 #include "runner/text_diff.hpp"
-#include "tests/platform/paths.hpp"
-#include "tests/platform/temp_dir.hpp"
 
 namespace e2e {
 
@@ -60,19 +57,6 @@ ProgramResult run_suite(Suite suite, std::vector<std::string> arguments, const E
   call.environment = std::move(environment);
   call.wiring = wiring;
   return run_program(call, while_running);
-}
-
-TemporaryDirectory::TemporaryDirectory() {
-  std::string made;
-  if (const std::error_code error = golden::platform::make_temp_dir("e2e-", made)) {
-    throw std::system_error(error, "cannot make a temporary directory");
-  }
-  path_ = golden::platform::utf8_path(made);
-}
-
-// A leftover directory in the temporary area harms no one.
-TemporaryDirectory::~TemporaryDirectory() {
-  golden::platform::remove_tree(golden::platform::utf8_text(path_));
 }
 
 std::string read_file(const std::filesystem::path& path) {

@@ -1,7 +1,7 @@
 // What the end-to-end tests of the console reports share: starting the
 // golden suite or one of the runner's sample suites with none of the runner's
-// variables inherited, a temporary directory, files written and read, and
-// the exact comparison that explains a difference line by line.
+// variables inherited, files written and read, and the exact comparison that
+// explains a difference line by line.
 #pragma once
 
 #include <filesystem>
@@ -34,20 +34,6 @@ extern const std::vector<std::string> kSuiteVariables;
 ProgramResult run_suite(Suite suite, std::vector<std::string> arguments,
                         const Environment& set = {}, OutputWiring wiring = OutputWiring::Separate,
                         const std::function<void(int pid)>& while_running = {});
-
-// A fresh directory under the system's temporary directory, removed with
-// its contents at the end of the test.
-class TemporaryDirectory {
- public:
-  TemporaryDirectory();
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-  ~TemporaryDirectory();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // The file's bytes; a test failure and nothing when it cannot be read.
 std::string read_file(const std::filesystem::path& path);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runner/special_files_posix_testing.hpp"
+#include "test_aids/scratch_directory.hpp"
 #include "tests/e2e/machine_formats.hpp"
 #include "tests/e2e/masking.hpp"
 #include "tests/e2e/suites.hpp"
@@ -225,7 +226,7 @@ std::string missing_directory_error(const std::string& action, const std::string
 }
 
 TEST(TestProtocol, StatusAndPrematureExitFilesInAMissingDirectoryStopTheRunAtItsStart) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const std::string missing = (directory.path() / "missing" / "file").string();
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"TEST_SHARD_STATUS_FILE", "cannot touch"},
@@ -241,7 +242,7 @@ TEST(TestProtocol, StatusAndPrematureExitFilesInAMissingDirectoryStopTheRunAtIts
 }
 
 TEST(TestProtocol, TheStatusFileIsTouchedAndThePrematureExitFileGoneAfterARun) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const fs::path status = directory.path() / "status";
   const fs::path premature = directory.path() / "premature";
   const Environment files = {{"TEST_SHARD_STATUS_FILE", status.string()},
@@ -266,7 +267,7 @@ TEST(TestProtocol, TheStatusFileIsTouchedAndThePrematureExitFileGoneAfterARun) {
 }
 
 TEST(TestProtocol, APrematureExitFileStaysWhenTheProcessEndsDuringTheRun) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const fs::path premature = directory.path() / "premature";
   const ProgramResult result =
       run_suite(Suite::Samples, {"--ignored", "--exact", "quit_by_exit"},
@@ -284,7 +285,7 @@ std::string without_times(const std::string& out) {
 // The file holds what --format junit would show for the same run, whatever
 // the console shows, and the console shows what it shows without the file.
 TEST(TestProtocol, TheXmlFileHoldsTheRunsJunitDocumentWhateverTheConsoleFormat) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const std::string xml = (directory.path() / "test.xml").string();
   const Names dealt = {"golden_cleanup_session_empty", "golden_list_empty", "golden_stop_all"};
   for (const std::string format : {"pretty", "terse", "json", "junit"}) {
@@ -314,7 +315,7 @@ TEST(TestProtocol, TheXmlFileHoldsTheRunsJunitDocumentWhateverTheConsoleFormat) 
 // document of a junit run of the same tests, byte for byte once thread ids
 // and source positions are masked.
 TEST(TestProtocol, TheXmlFileShowsFailuresOutputAndIgnoredTestsAsTheJunitReportDoes) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const std::string xml = (directory.path() / "test.xml").string();
   const Names selection = {"--test-threads",       "1",
                            "--show-output",        "--exact",
@@ -335,7 +336,7 @@ TEST(TestProtocol, TheXmlFileShowsFailuresOutputAndIgnoredTestsAsTheJunitReportD
 }
 
 TEST(TestProtocol, AnXmlFileThatCannotBeWrittenIsAnErrorAfterTheWholeReport) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const std::string missing = (directory.path() / "missing" / "test.xml").string();
   const Names arguments = {"--test-threads", "1"};
   const ProgramResult without = run_suite(Suite::Golden, arguments);
@@ -433,7 +434,7 @@ TEST(TestProtocol, WhatStandsAtTheFilesPathsIsWrittenInPlaceNeverReplacedNorRemo
     const std::string document_head =
         c.variable == kJson ? R"({ "type": "suite", "event": "started", "test_count": 1 })"
                             : R"(<?xml version="1.0" encoding="UTF-8"?><testsuites>)";
-    const TemporaryDirectory directory;
+    const test_aids::ScratchDirectory directory;
     const fs::path path = directory.path() / "file";
     if (!make_entry(c.entry, path)) {
       std::cout << "skipped (cannot make the device here): " << c.what << "\n";
@@ -482,7 +483,7 @@ TEST(TestProtocol, WhatStandsAtTheFilesPathsIsWrittenInPlaceNeverReplacedNorRemo
 
 // A fake tool that notes the home it was given.
 TEST(TestProtocol, IsolatedHomesGoUnderTestTmpdir) {
-  const TemporaryDirectory directory;
+  const test_aids::ScratchDirectory directory;
   const fs::path test_tmpdir = directory.path() / "test_tmpdir";
   const fs::path tmpdir = directory.path() / "tmpdir";
   fs::create_directory(test_tmpdir);

@@ -13,6 +13,7 @@
 
 #include "runner/io_error.hpp"
 #include "runner/platform/testing.hpp"
+#include "test_aids/scratch_directory.hpp"
 #include "tests/fake_tool/install.hpp"
 #include "tests/platform/paths.hpp"
 #include "tests/platform/process.hpp"
@@ -25,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using fake_tool::Behaviour;
 using fake_tool::Steps;
+using test_aids::ScratchDirectory;
 
 ProcessResult run_ok(const ProcessRequest& request) {
   ProcessResult result;
@@ -33,22 +35,11 @@ ProcessResult run_ok(const ProcessRequest& request) {
   return result;
 }
 
-class Scratch {
- public:
-  Scratch() { EXPECT_FALSE(make_temp_dir("process-test-", path_)); }
-  ~Scratch() { remove_tree(path_); }
-  std::string file(const std::string& name) const { return path_ + "\\" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // The fake tool with this behaviour, in the scratch directory.
 class FakeTool {
  public:
-  FakeTool(const Scratch& scratch, const Behaviour& behaviour)
-      : program_(scratch.file("fake.exe")) {
+  FakeTool(const ScratchDirectory& scratch, const Behaviour& behaviour)
+      : program_(scratch / "fake.exe") {
     fake_tool::install(utf8_path(program_), behaviour);
   }
   ProcessRequest call(std::vector<std::string> args,
@@ -76,7 +67,7 @@ TEST(RunProcess, EveryArgumentComesBackExactly) {
       "%PATH%",
       "^&|<>",
   };
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   const FakeTool tool(scratch, Behaviour().always(Steps().args("[", "]").err("to err").exit(3)));
   const ProcessResult result = run_ok(tool.call(args));
   std::string expected;
@@ -87,7 +78,7 @@ TEST(RunProcess, EveryArgumentComesBackExactly) {
 }
 
 TEST(RunProcess, StandardInputIsEmpty) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   const FakeTool tool(scratch, Behaviour().always(Steps().out("in:").stdin_bytes().out(":end")));
   const ProcessResult result = run_ok(tool.call({}));
   EXPECT_EQ(result.exit_code, 0);
@@ -110,7 +101,7 @@ TEST(RunProcess, ExitCodesAreSigned32BitValues) {
   // The code to end with is the call's one argument.
   Behaviour exits;
   for (const auto& c : cases) exits.on(c.code, Steps().exit(std::string_view(c.code)));
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   const FakeTool tool(scratch, exits);
   for (const auto& c : cases) EXPECT_EQ(run_ok(tool.call({c.code})).exit_code, c.expected);
 }
@@ -118,7 +109,7 @@ TEST(RunProcess, ExitCodesAreSigned32BitValues) {
 TEST(RunProcess, AddedVariablesReplaceInheritedOnesInOrder) {
   runner::platform::testing::set_environment_variable("PROCESS_TEST_KEPT", "kept");
   runner::platform::testing::set_environment_variable("PROCESS_TEST_REPLACED", "old");
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   const FakeTool tool(scratch, Behaviour().always(Steps().environment("PROCESS_TEST_")));
   // Names are compared without regard to case, as Windows does.
   const ProcessResult result = run_ok(tool.call({}, {{"process_test_replaced", "new"},
@@ -136,7 +127,7 @@ TEST(RunProcess, AddedVariablesReplaceInheritedOnesInOrder) {
 }
 
 TEST(RunProcess, ProgramsThatCannotStart) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   const struct {
     std::string program;
     const char* kind;
@@ -146,7 +137,7 @@ TEST(RunProcess, ProgramsThatCannotStart) {
       {"no-such-program-on-the-search-path", "NotFound"},
       // Windows refuses a directory as denied access, Wine as an invalid
       // handle: only the refusal is checked.
-      {scratch.file(""), nullptr},
+      {scratch / "", nullptr},
   };
   for (const auto& c : cases) {
     ProcessResult result;
@@ -159,7 +150,7 @@ TEST(RunProcess, ProgramsThatCannotStart) {
 }
 
 TEST(RunProcess, FloodOnBothOutputsIsDrained) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   const FakeTool tool(scratch, Behaviour().always(Steps().flood(50, 150000).exit(4)));
   const ProcessResult result = run_ok(tool.call({}));
   EXPECT_EQ(result.exit_code, 4);
@@ -172,9 +163,9 @@ void wait_for_file(const std::string& file) {
 }
 
 TEST(RunProcess, NoPipeEndOfAParallelChildLeaksIntoAnother) {
-  const Scratch scratch;
-  const std::string started = scratch.file("started");
-  const std::string go = scratch.file("go");
+  const ScratchDirectory scratch;
+  const std::string started = scratch / "started";
+  const std::string go = scratch / "go";
   const FakeTool tool(scratch, Behaviour()
                                    .on("wait", Steps().touch("", started).wait_for(go))
                                    .on("pipes", Steps().count_pipes()));
@@ -189,8 +180,8 @@ TEST(RunProcess, NoPipeEndOfAParallelChildLeaksIntoAnother) {
 
 TEST(RunProcess, WhatAChildLeavesRunningOutlivesIt) {
   // The child starts a process that waits for a file, and ends.
-  const Scratch scratch;
-  const std::string ids_file = scratch.file("ids");
+  const ScratchDirectory scratch;
+  const std::string ids_file = scratch / "ids";
   const FakeTool tool(scratch, Behaviour()
                                    .on("detach", Steps().detach(ids_file, "wait"))
                                    .on("wait", Steps().wait_for(ids_file + ".go")));
@@ -213,8 +204,8 @@ class EndRunningChildrenDeathTest : public ::testing::Test {
 };
 
 TEST_F(EndRunningChildrenDeathTest, EndsEachChildWithWhatItStartedAndStartsNoMore) {
-  const Scratch scratch;
-  const std::string ids_file = scratch.file("ids");
+  const ScratchDirectory scratch;
+  const std::string ids_file = scratch / "ids";
   // The child starts a child of its own that would wait a minute.
   const FakeTool tool(
       scratch,
@@ -236,7 +227,7 @@ TEST_F(EndRunningChildrenDeathTest, EndsEachChildWithWhatItStartedAndStartsNoMor
         const bool ok = child != 0 && grandchild != 0 && golden::testing::process_is_gone(child) &&
                         golden::testing::process_is_gone(grandchild) &&
                         run_process(tool.call({}), after) == std::errc::operation_canceled;
-        remove_tree(scratch.path());  // _Exit runs no destructor
+        remove_tree(scratch.text());  // _Exit runs no destructor
         std::_Exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

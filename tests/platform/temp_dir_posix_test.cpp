@@ -11,57 +11,16 @@
 #include <string>
 #include <string_view>
 
+#include "test_aids/scoped_variable.hpp"
+#include "test_aids/scratch_directory.hpp"
 #include "tests/platform/temp_dir.hpp"
 
 namespace golden::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets (or, with nullopt, unsets) a variable for the scope and restores it
-// after.
-class VariableAs {
- public:
-  VariableAs(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    set(value);
-  }
-  VariableAs(const VariableAs&) = delete;
-  VariableAs& operator=(const VariableAs&) = delete;
-  ~VariableAs() { set(saved_); }
-
- private:
-  void set(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name_, value->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  const char* name_;
-  std::optional<std::string> saved_;
-};
-
-// Sets TMPDIR for the scope, with TEST_TMPDIR, which comes first, unset.
-class TmpdirAs {
- public:
-  explicit TmpdirAs(const std::optional<std::string>& value) : tmpdir_("TMPDIR", value) {}
-
- private:
-  VariableAs test_tmpdir_{"TEST_TMPDIR", std::nullopt};
-  VariableAs tmpdir_;
-};
-
-// A directory of the test's own, under the temporary directory as found.
-class Scratch {
- public:
-  Scratch() { EXPECT_FALSE(make_temp_dir("temp-dir-test-", path_)); }
-  ~Scratch() { remove_tree(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using test_aids::ScopedVariable;
+using test_aids::ScratchDirectory;
 
 TEST(SystemTempDir, TestTmpdirThenTmpdirThenTmp) {
   struct Case {
@@ -79,23 +38,24 @@ TEST(SystemTempDir, TestTmpdirThenTmpdirThenTmp) {
       {"", std::nullopt, "/tmp"},
   };
   for (const Case& c : cases) {
-    VariableAs test_tmpdir("TEST_TMPDIR", c.test_tmpdir);
-    VariableAs tmpdir("TMPDIR", c.tmpdir);
+    ScopedVariable test_tmpdir("TEST_TMPDIR", c.test_tmpdir);
+    ScopedVariable tmpdir("TMPDIR", c.tmpdir);
     EXPECT_EQ(system_temp_dir(), c.expected) << "TEST_TMPDIR " << c.test_tmpdir.value_or("unset")
                                              << ", TMPDIR " << c.tmpdir.value_or("unset");
   }
 }
 
 TEST(MakeTempDir, NewPrivateDirectoriesUnderTmpdir) {
-  Scratch scratch;
-  TmpdirAs tmpdir(scratch.path() + "/");
+  ScratchDirectory scratch;
+  ScopedVariable no_test_tmpdir("TEST_TMPDIR", std::nullopt);
+  ScopedVariable tmpdir("TMPDIR", scratch.text() + "/");
   std::string first;
   std::string second;
   ASSERT_FALSE(make_temp_dir("home-", first));
   ASSERT_FALSE(make_temp_dir("home-", second));
   EXPECT_NE(first, second);
   for (const std::string& made : {first, second}) {
-    EXPECT_EQ(fs::path(made).parent_path(), fs::path(scratch.path()));
+    EXPECT_EQ(fs::path(made).parent_path(), scratch.path());
     EXPECT_EQ(fs::path(made).filename().string().rfind("home-", 0), 0u) << made;
     EXPECT_TRUE(fs::is_empty(made));
     struct stat info {};
@@ -105,17 +65,18 @@ TEST(MakeTempDir, NewPrivateDirectoriesUnderTmpdir) {
 }
 
 TEST(MakeTempDir, MissingTmpdirIsAnError) {
-  Scratch scratch;
-  TmpdirAs tmpdir(scratch.path() + "/missing");
+  ScratchDirectory scratch;
+  ScopedVariable no_test_tmpdir("TEST_TMPDIR", std::nullopt);
+  ScopedVariable tmpdir("TMPDIR", scratch.text() + "/missing");
   std::string made = "untouched";
   EXPECT_TRUE(make_temp_dir("x-", made) == std::errc::no_such_file_or_directory);
   EXPECT_EQ(made, "untouched");
 }
 
 TEST(RemoveTree, RemovesEverythingButFollowsNoLink) {
-  Scratch scratch;
-  const fs::path outside = fs::path(scratch.path()) / "outside";
-  const fs::path tree = fs::path(scratch.path()) / "tree";
+  ScratchDirectory scratch;
+  const fs::path outside = scratch.path() / "outside";
+  const fs::path tree = scratch.path() / "tree";
   fs::create_directories(outside);
   std::ofstream(outside / "keep") << "kept";
   fs::create_directories(tree / "a/b/c");
@@ -158,8 +119,8 @@ TEST(RemoveTree, RemovesTreesDeeperThanAPathCanName) {
   // pass the number of directories the removal keeps open at once.
   for (const Case c : {Case{25, 200}, Case{100, 3}}) {
     SCOPED_TRACE(c.depth);
-    Scratch scratch;
-    const fs::path tree = fs::path(scratch.path()) / "tree";
+    ScratchDirectory scratch;
+    const fs::path tree = scratch.path() / "tree";
     fs::create_directory(tree);
     nest_directories(tree, c.depth, c.name_length);
     remove_tree(tree.string());
@@ -185,9 +146,9 @@ void swap_for_link(void* context, std::string_view name) {
 }
 
 TEST(RemoveTree, ADirectorySwappedForALinkMidwayLeavesTheLinkedFilesAlone) {
-  Scratch scratch;
-  const fs::path victim = fs::path(scratch.path()) / "victim";
-  const fs::path tree = fs::path(scratch.path()) / "tree";
+  ScratchDirectory scratch;
+  const fs::path victim = scratch.path() / "victim";
+  const fs::path tree = scratch.path() / "tree";
   fs::create_directories(victim / "inner");
   for (const char* file : {"one", "two", "inner/three"}) std::ofstream(victim / file) << file;
   fs::create_directories(tree / "a/b");
@@ -205,8 +166,8 @@ TEST(RemoveTree, ADirectorySwappedForALinkMidwayLeavesTheLinkedFilesAlone) {
 }
 
 TEST(RemoveTree, MissingPathIsNoError) {
-  Scratch scratch;
-  remove_tree(scratch.path() + "/never-made");
+  ScratchDirectory scratch;
+  remove_tree(scratch.text() + "/never-made");
   remove_tree("");
   EXPECT_TRUE(fs::exists(scratch.path()));
 }

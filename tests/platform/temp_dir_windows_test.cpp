@@ -7,16 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "runner/io_error.hpp"
-#include "runner/platform/testing.hpp"
+#include "test_aids/scoped_variable.hpp"
+#include "test_aids/scratch_directory.hpp"
 #include "tests/platform/paths.hpp"
 #include "tests/platform/temp_dir.hpp"
 #include "tests/platform/tree_removal_windows.hpp"
@@ -25,46 +24,19 @@ namespace golden::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using test_aids::ScopedVariable;
+using test_aids::ScratchDirectory;
 
-// Sets TMP, which GetTempPathW reads first, for the scope.
-class TmpAs {
- public:
-  explicit TmpAs(const std::string& value) {
-    if (const char* old = std::getenv("TMP")) saved_ = old;
-    runner::platform::testing::set_environment_variable("TMP", value.c_str());
-  }
-  ~TmpAs() {
-    if (saved_) {
-      runner::platform::testing::set_environment_variable("TMP", saved_->c_str());
-    } else {
-      runner::platform::testing::remove_environment_variable("TMP");
-    }
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
-class Scratch {
- public:
-  Scratch() { EXPECT_FALSE(make_temp_dir("temp-dir-test-", path_)); }
-  ~Scratch() { remove_tree(path_); }
-  fs::path path() const { return utf8_path(path_); }
-  const std::string& text() const { return path_; }
-
- private:
-  std::string path_;
-};
-
+// TMP is what GetTempPathW reads first.
 TEST(SystemTempDir, TheUsersTemporaryDirectory) {
-  const Scratch scratch;
-  const TmpAs tmp(scratch.text());
+  const ScratchDirectory scratch;
+  const ScopedVariable tmp("TMP", scratch.text());
   EXPECT_EQ(system_temp_dir(), scratch.text() + "\\");
 }
 
 TEST(MakeTempDir, NewDirectoriesWithUnguessableNames) {
-  const Scratch scratch;
-  const TmpAs tmp(scratch.text());
+  const ScratchDirectory scratch;
+  const ScopedVariable tmp("TMP", scratch.text());
   std::string first;
   std::string second;
   ASSERT_FALSE(make_temp_dir("home-", first));
@@ -82,8 +54,8 @@ TEST(MakeTempDir, NewDirectoriesWithUnguessableNames) {
 }
 
 TEST(MakeTempDir, AMissingTemporaryDirectoryIsAnError) {
-  const Scratch scratch;
-  const TmpAs tmp(scratch.text() + "\\missing");
+  const ScratchDirectory scratch;
+  const ScopedVariable tmp("TMP", scratch.text() + "\\missing");
   std::string made = "untouched";
   const std::error_code error = make_temp_dir("x-", made);
   ASSERT_TRUE(error);
@@ -101,7 +73,7 @@ void make_read_only(const fs::path& path) {
 }
 
 TEST(RemoveTree, RemovesReadOnlyFilesAndDirectories) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   const fs::path tree = scratch.path() / "tree";
   fs::create_directories(tree / "a" / "b");
   write(tree / "a" / "b" / "locked", "x");
@@ -139,7 +111,7 @@ TEST(RemoveTree, RemovesTreesDeeperThanAPathCanName) {
   // levels.
   for (const Case c : {Case{15, 200}, Case{100, 3}}) {
     SCOPED_TRACE(c.depth);
-    const Scratch scratch;
+    const ScratchDirectory scratch;
     const fs::path tree = scratch.path() / "tree";
     fs::create_directory(tree);
     nest_directories(tree, c.depth, c.name_length);
@@ -192,7 +164,7 @@ constexpr const char* kNoJunctions =
     "this file system makes no junctions (Wine 8 answers ERROR_NOT_SUPPORTED)";
 
 TEST(RemoveTree, RemovesJunctionsAsLinksAndLeavesTheirTargets) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   const fs::path outside = scratch.path() / "outside";
   const fs::path tree = scratch.path() / "tree";
   fs::create_directories(outside);
@@ -206,7 +178,7 @@ TEST(RemoveTree, RemovesJunctionsAsLinksAndLeavesTheirTargets) {
 }
 
 TEST(RemoveTree, ATopThatIsAJunctionGoesAloneAsALink) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   const fs::path outside = scratch.path() / "outside";
   fs::create_directories(outside);
   write(outside / "keep", "kept");
@@ -233,7 +205,7 @@ void swap_for_junction(void* context, std::string_view name) {
 }
 
 TEST(RemoveTree, ADirectorySwappedForAJunctionMidwayLeavesTheLinkedFilesAlone) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   const fs::path victim = scratch.path() / "victim";
   const fs::path tree = scratch.path() / "tree";
   fs::create_directories(victim / "inner");
@@ -252,7 +224,7 @@ TEST(RemoveTree, ADirectorySwappedForAJunctionMidwayLeavesTheLinkedFilesAlone) {
 }
 
 TEST(RemoveTree, MissingPathIsNoError) {
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   remove_tree(scratch.text() + "\\never-made");
   remove_tree("");
   EXPECT_TRUE(fs::exists(scratch.path()));
@@ -262,7 +234,7 @@ TEST(RemoveTree, MissingPathIsNoError) {
 TEST(RemoveTreeReporting, SaysWhyATreeStays) {
   // A file held open without delete sharing cannot go, nor can the
   // directories above it; the rest goes.
-  const Scratch scratch;
+  const ScratchDirectory scratch;
   const fs::path tree = scratch.path() / "tree";
   fs::create_directories(tree / "a");
   write(tree / "a" / "held", "x");
