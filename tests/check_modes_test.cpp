@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runner/text_diff.hpp"
+#include "test_aids/file_states.hpp"
 #include "tests/fake_tool/behaviour.hpp"
 #include "tests/scenario_sandbox.hpp"
 #include "tests/test_support.hpp"
@@ -326,26 +327,14 @@ TEST_F(ScenarioTest, BlessAndDiffModesThroughTheBuiltSuite) {
         fs::last_write_time(entry.path(), an_hour_ago, not_settable);
       }
     }
-    FileStates expected = golden_file_states();
-    for (const auto& [name, bytes] : c.written) expected[name].first = bytes;
+    const FileStates before = golden_file_states();
 
     const SuiteRun run = run_sandbox_suite(c.arguments, c.variables);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.output, c.output)
         << runner::text_diff::unified_diff(c.output, run.output, "expected", "actual");
 
-    const FileStates after = golden_file_states();
-    for (const auto& [name, state] : expected) {
-      const auto found = after.find(name);
-      ASSERT_NE(found, after.end()) << name;
-      EXPECT_EQ(found->second.first, state.first) << name;
-      if (c.written.contains(name)) {
-        EXPECT_NE(found->second.second, state.second) << name << " is not written anew";
-      } else {
-        EXPECT_EQ(found->second.second, state.second) << name << " is written anew";
-      }
-    }
-    EXPECT_EQ(after.size(), expected.size()) << "files appeared in the golden directory";
+    test_aids::expect_only_written(before, c.written, golden_file_states());
 
     if (c.plain_run_passes_after) {
       const SuiteRun plain = run_sandbox_suite(c.arguments, {});

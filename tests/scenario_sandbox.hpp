@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runner/runner.hpp"
+#include "test_aids/file_states.hpp"
 #include "tests/fake_tool/behaviour.hpp"
 #include "tests/test_support.hpp"
 
@@ -46,7 +47,7 @@ const runner::TestEntry& entry_named(std::string_view name);
 
 // Each entry of the golden directory: its bytes ("(not a file)" for what is
 // no regular file) and its modification time.
-using FileStates = std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
+using FileStates = test_aids::FileStates;
 FileStates golden_file_states();
 
 // The scenarios' source, line by line.

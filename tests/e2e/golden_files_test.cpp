@@ -14,6 +14,7 @@
 
 #include "runner/io_error.hpp"
 #include "runner/platform/files.hpp"
+#include "test_aids/file_states.hpp"
 #include "test_aids/scratch_directory.hpp"
 #include "tests/e2e/masking.hpp"
 #include "tests/e2e/suites.hpp"
@@ -121,7 +122,7 @@ std::string no_such_file_text(const fs::path& missing) {
   return runner::os_error_text(runner::platform::read_file(utf8_text(missing), bytes));
 }
 
-using Files = std::map<std::string, std::pair<std::string, fs::file_time_type>>;
+using Files = test_aids::FileStates;
 
 // Each regular file under the directory, by its path relative to it in
 // forward slashes: its bytes and modification time.
@@ -248,8 +249,7 @@ TEST(GoldenFiles, CompareBlessAndDiffThroughASuiteBuiltOnTheRunner) {
     for (const auto& entry : fs::recursive_directory_iterator(directory)) {
       if (entry.is_regular_file()) fs::last_write_time(entry.path(), an_hour_ago);
     }
-    Files expected = files_under(directory);
-    for (const auto& [name, bytes] : c.written) expected[name].first = bytes;
+    const Files before = files_under(directory);
 
     Environment variables = c.variables;
     variables.emplace_back("GOLDEN_SUITE_DIR", utf8_text(directory));
@@ -268,18 +268,7 @@ TEST(GoldenFiles, CompareBlessAndDiffThroughASuiteBuiltOnTheRunner) {
     expect_same_text(expanded(c.out), mask_varying(result.out));
     expect_same_text(expanded(c.err), result.err);
 
-    const Files after = files_under(directory);
-    for (const auto& [name, state] : expected) {
-      const auto found = after.find(name);
-      ASSERT_NE(found, after.end()) << name;
-      EXPECT_EQ(found->second.first, state.first) << name;
-      if (c.written.contains(name)) {
-        EXPECT_NE(found->second.second, state.second) << name << " is not written anew";
-      } else {
-        EXPECT_EQ(found->second.second, state.second) << name << " is written anew";
-      }
-    }
-    EXPECT_EQ(after.size(), expected.size()) << "files appeared in the golden directory";
+    test_aids::expect_only_written(before, c.written, files_under(directory));
 
     if (c.plain_run_passes_after) {
       const ProgramResult plain = run_suite(Suite::GoldenFiles, {"--test-threads", "1"},
