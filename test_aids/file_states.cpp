@@ -4,7 +4,8 @@
 
 namespace test_aids {
 
-void expect_only_written(const FileStates& before, const std::map<std::string, std::string>& written,
+void expect_only_written(const FileStates& before,
+                         const std::map<std::string, std::string>& written,
                          const FileStates& after) {
   FileStates expected = before;
   for (const auto& [name, bytes] : written) expected[name].first = bytes;

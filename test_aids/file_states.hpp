@@ -15,7 +15,8 @@ using FileStates = std::map<std::string, std::pair<std::string, std::filesystem:
 // Checks `after` against `before` once a run should have written the
 // `written` files (name to bytes): those hold their bytes and a new time,
 // every other file is as it was, and no other file appeared.
-void expect_only_written(const FileStates& before, const std::map<std::string, std::string>& written,
+void expect_only_written(const FileStates& before,
+                         const std::map<std::string, std::string>& written,
                          const FileStates& after);
 
 }  // namespace test_aids
