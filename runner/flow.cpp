@@ -230,7 +230,7 @@ std::error_code Run::run_benchmarks(const std::vector<NumberedEntry>& benchmarks
 // output over: captured output can be hundreds of MiB, and copying it would
 // double the run's memory.
 TestWithOutput kept(const TestCaseInfo& info, std::optional<TestCaseInfo>& adjusted,
-                    std::string& output) {
+                    CapturedOutput& output) {
   if (adjusted) return {std::move(*adjusted), std::move(output)};
   return {info, std::move(output)};
 }
@@ -247,8 +247,8 @@ std::error_code Run::handle_result(FinishedCase& done) {
     }
     if (std::error_code error = log_->write_line(line)) return error;
   }
-  if (std::error_code error =
-          report_.on_result(info, selected.kind, done.outcome, done.exec_time, done.output, tally_))
+  if (std::error_code error = report_.on_result(info, selected.kind, done.outcome, done.exec_time,
+                                                done.output.view(), tally_))
     return error;
   switch (done.outcome.kind) {
     case OutcomeKind::Ok:
@@ -264,8 +264,8 @@ std::error_code Run::handle_result(FinishedCase& done) {
       break;
     case OutcomeKind::FailedWithMessage:
       ++tally_.failed;
-      done.output += "note: ";
-      done.output += done.outcome.message;
+      done.output.append("note: ");
+      done.output.append(done.outcome.message);
       tally_.failures.push_back(kept(info, adjusted, done.output));
       break;
     case OutcomeKind::Ignored:

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "runner/captured_output.hpp"
 #include "runner/outcome.hpp"
 #include "runner/platform/color.hpp"
 #include "runner/run_kind.hpp"
@@ -40,7 +41,7 @@ class Output {
 
 struct TestWithOutput {
   TestCaseInfo info;
-  std::string output;
+  CapturedOutput output;
 };
 
 // The counts and lists of a run, kept by the run flow and shown by the

@@ -1,0 +1,56 @@
+// The bytes a test printed, kept in one piece however large they grow.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "runner/platform/memory.hpp"
+
+namespace runner {
+
+// A byte string for captured output, read through view(). Small outputs
+// live in a string; past a few MiB the bytes move once into pages of their
+// own, which then grow without a copy: printing hundreds of MiB costs only
+// the pages that hold them, each cleared once by the system.
+class CapturedOutput {
+ public:
+  CapturedOutput() noexcept = default;
+  // Takes the text over: a failure report can be hundreds of MiB. Implicit,
+  // so that a text stands wherever an output does.
+  CapturedOutput(std::string text) noexcept;
+  CapturedOutput(const char* text);
+  CapturedOutput(const CapturedOutput& other);
+  CapturedOutput(CapturedOutput&& other) noexcept;
+  CapturedOutput& operator=(const CapturedOutput& other);
+  CapturedOutput& operator=(CapturedOutput&& other) noexcept;
+  ~CapturedOutput();
+
+  std::string_view view() const noexcept {
+    if (pages_.data != nullptr) return {pages_.data, used_};
+    return text_;
+  }
+  std::size_t size() const noexcept { return view().size(); }
+  bool empty() const noexcept { return size() == 0; }
+
+  void append(std::string_view bytes);
+
+  // The same for bytes the caller gives up: their storage is taken over
+  // instead of copied when the output is still empty, or when they have the
+  // spare capacity for the bytes it holds, which go in front of them.
+  void append_owned(std::string bytes);
+
+  friend bool operator==(const CapturedOutput& output, std::string_view bytes) {
+    return output.view() == bytes;
+  }
+
+ private:
+  void make_room(std::size_t needed);
+  void swap(CapturedOutput& other) noexcept;
+
+  std::string text_;           // the bytes while they are few, or a text taken over
+  platform::PageBlock pages_;  // the bytes once they are many; then text_ is empty
+  std::size_t used_ = 0;       // bytes in pages_
+};
+
+}  // namespace runner
