@@ -106,7 +106,8 @@ TEST(CapturedOutput, CopiesAreWholeAndIndependentAndMovesLeaveNothingBehind) {
 
     CapturedOutput moved(std::move(copy));
     EXPECT_EQ(moved, bytes + "more") << size;
-    EXPECT_TRUE(copy.empty()) << size;  // NOLINT(bugprone-use-after-move): a moved-from output is empty
+    // A moved-from output is empty.
+    EXPECT_TRUE(copy.empty()) << size;  // NOLINT(bugprone-use-after-move)
     moved = std::move(output);
     EXPECT_EQ(moved, bytes) << size;
     // The moved-to output still grows.
