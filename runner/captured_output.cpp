@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "runner/large_text.hpp"
+#include "runner/text.hpp"
 
 namespace runner {
 namespace {
@@ -16,9 +17,10 @@ constexpr std::size_t kPagedBytes = std::size_t{4} << 20;
 
 }  // namespace
 
-CapturedOutput::CapturedOutput(std::string text) noexcept : text_(std::move(text)) {}
+CapturedOutput::CapturedOutput(std::string text) noexcept
+    : text_(std::move(text)), ascii_(runner::is_ascii(text_)) {}
 
-CapturedOutput::CapturedOutput(const char* text) : text_(text) {}
+CapturedOutput::CapturedOutput(const char* text) : text_(text), ascii_(runner::is_ascii(text_)) {}
 
 CapturedOutput::CapturedOutput(const CapturedOutput& other) { append(other.view()); }
 
@@ -44,26 +46,32 @@ void CapturedOutput::swap(CapturedOutput& other) noexcept {
   text_.swap(other.text_);
   std::swap(pages_, other.pages_);
   std::swap(used_, other.used_);
+  std::swap(ascii_, other.ascii_);
 }
 
 void CapturedOutput::append(std::string_view bytes) {
   if (bytes.empty()) return;
+  // Before the bytes go in: a failed append changes nothing.
+  const bool ascii = ascii_ && runner::is_ascii(bytes);
   if (pages_.data == nullptr) {
     const std::size_t needed = text_.size() + bytes.size();
     if (needed <= text_.capacity() || needed <= kPagedBytes) {
       reserve_text(text_, needed);
       text_.append(bytes);
+      ascii_ = ascii;
       return;
     }
   }
   make_room(size() + bytes.size());
   std::memcpy(pages_.data + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
+  ascii_ = ascii;
 }
 
 void CapturedOutput::append_owned(std::string bytes) {
   if (pages_.data == nullptr) {
     if (text_.empty()) {
+      ascii_ = runner::is_ascii(bytes);
       text_ = std::move(bytes);
       return;
     }
@@ -71,6 +79,7 @@ void CapturedOutput::append_owned(std::string bytes) {
     // front of them in place: a large failure report that follows a few
     // printed lines is then not copied either.
     if (text_.size() <= bytes.capacity() - bytes.size()) {
+      ascii_ = ascii_ && runner::is_ascii(bytes);
       bytes.insert(0, text_);
       text_ = std::move(bytes);
       return;

@@ -33,6 +33,11 @@ class CapturedOutput {
   std::size_t size() const noexcept { return view().size(); }
   bool empty() const noexcept { return size() == 0; }
 
+  // Whether every byte is ASCII, and so valid UTF-8 as it stands: known
+  // from the appends, which see each line while it is still in the cache,
+  // so that a report need not read hundreds of MiB once more to check them.
+  bool is_ascii() const noexcept { return ascii_; }
+
   void append(std::string_view bytes);
 
   // The same for bytes the caller gives up: their storage is taken over
@@ -51,6 +56,7 @@ class CapturedOutput {
   std::string text_;           // the bytes while they are few, or a text taken over
   platform::PageBlock pages_;  // the bytes once they are many; then text_ is empty
   std::size_t used_ = 0;       // bytes in pages_
+  bool ascii_ = true;
 };
 
 }  // namespace runner

@@ -79,6 +79,17 @@ TEST(CapturedOutput, TakesOwnedBytesOverWhenItCan) {
     output.append_owned(std::move(report));
     EXPECT_EQ(output.view().data(), storage);
     EXPECT_EQ(output, "printed\n" + std::string(64 * 1024, 'r'));
+    EXPECT_TRUE(output.is_ascii());
+  }
+  {
+    // Taken in front or not, a byte that is not ASCII in the report counts.
+    CapturedOutput output("printed\n");
+    std::string report;
+    report.reserve(64);
+    report.assign("report \xFF");
+    output.append_owned(std::move(report));
+    EXPECT_EQ(output, "printed\nreport \xFF");
+    EXPECT_FALSE(output.is_ascii());
   }
   {
     // Behind output already in pages, the report is appended like any bytes.
