@@ -157,7 +157,7 @@ class RecordingSink final : public testing::NullReport {
   std::error_code on_result(const TestCaseInfo& info, RunKind /*kind*/,
                             const CaseOutcome& /*outcome*/,
                             std::optional<std::chrono::nanoseconds> /*exec_time*/,
-                            std::string_view /*output*/, const RunTally& tally) override {
+                            const CapturedOutput& /*output*/, const RunTally& tally) override {
     return record("result " + info.name + " seen " + std::to_string(tally.passed) + "/" +
                   std::to_string(tally.failed) + "/" + std::to_string(tally.ignored));
   }
@@ -296,7 +296,7 @@ TEST(RunFlow, FailureWithMessageAndNoOutputEntersFailuresAsItsNote) {
   ASSERT_TRUE(sink.final_tally.has_value());
   ASSERT_EQ(sink.final_tally->failures.size(), 1u);
   EXPECT_EQ(sink.final_tally->failures[0].info.name, "should_fail");
-  EXPECT_EQ(sink.final_tally->failures[0].output, "note: test did not panic as expected");
+  EXPECT_EQ(sink.final_tally->failures[0].output.text(), "note: test did not panic as expected");
 }
 
 TEST(RunFlow, FilteredOutCountsTheEntriesLeftOut) {
