@@ -1,8 +1,8 @@
 #include "tests/vesk_fixture.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -158,16 +158,16 @@ void append_mismatch(std::string& message, std::string_view head, std::string le
     char digits[3];
     const auto end =
         std::to_chars(digits, digits + sizeof digits, static_cast<unsigned char>(text[i])).ptr;
-    const auto count = static_cast<std::size_t>(end - digits);
-    at -= count;
-    std::memcpy(text + at, digits, count);
+    at -= static_cast<std::size_t>(end - digits);
+    std::copy(digits, end, text + at);
     if (i > 0) {
-      at -= 2;
-      std::memcpy(text + at, ", ", 2);
+      constexpr std::string_view kSeparator = ", ";
+      at -= kSeparator.size();
+      std::copy(kSeparator.begin(), kSeparator.end(), text + at);
     }
   }
   text[--at] = '[';
-  std::memcpy(text, head.data(), head.size());
+  std::copy(head.begin(), head.end(), text);
 }
 
 }  // namespace
