@@ -57,9 +57,9 @@ void CaptureBuffer::append_owned(std::string bytes) {
   bytes_.append_owned(std::move(bytes));
 }
 
-CapturedOutput CaptureBuffer::take() {
+CapturedBytes CaptureBuffer::take() {
   const std::lock_guard lock(lock_);
-  return std::exchange(bytes_, CapturedOutput());
+  return std::exchange(bytes_, CapturedBytes());
 }
 
 std::string CaptureBuffer::snapshot() const {

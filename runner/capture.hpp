@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/captured_output.hpp"
+#include "runner/captured_bytes.hpp"
 
 namespace runner {
 
@@ -42,7 +42,7 @@ class CaptureBuffer {
   void append_owned(std::string bytes);
 
   // Moves the bytes out, leaving the buffer empty.
-  CapturedOutput take();
+  CapturedBytes take();
 
   // A copy of the bytes written so far.
   std::string snapshot() const;
@@ -51,7 +51,7 @@ class CaptureBuffer {
   friend std::optional<std::string> captured_so_far();
 
   mutable AppendLock lock_;
-  CapturedOutput bytes_;
+  CapturedBytes bytes_;
 };
 
 // While alive, directs the calling thread's printing into `sink` (or to the

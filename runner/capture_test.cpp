@@ -26,7 +26,7 @@ TEST(CaptureBuffer, AnEmptyBufferTakesOwnedBytesOverWithoutACopy) {
   std::string report(64 * 1024, 'r');
   const char* storage = report.data();
   buffer.append_owned(std::move(report));
-  const CapturedOutput taken = buffer.take();
+  const CapturedBytes taken = buffer.take();
   EXPECT_EQ(taken.view().data(), storage);
   EXPECT_EQ(taken, std::string(64 * 1024, 'r'));
   // Behind bytes already written they are appended like any others.
@@ -43,7 +43,7 @@ TEST(CaptureBuffer, OwnedBytesWithRoomTakeWhatWasPrintedInFrontWithoutACopy) {
   report.assign(64 * 1024, 'r');
   const char* storage = report.data();
   buffer.append_owned(std::move(report));
-  const CapturedOutput taken = buffer.take();
+  const CapturedBytes taken = buffer.take();
   EXPECT_EQ(taken.view().data(), storage);
   EXPECT_EQ(taken, "printed\n" + std::string(64 * 1024, 'r'));
 }

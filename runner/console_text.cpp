@@ -28,9 +28,9 @@ std::string_view test_mode(const TestCaseInfo& info) {
 std::error_code write_decoded(Output& out, const CapturedOutput& output, std::string& chunk) {
   ChunkWriter writer(out, chunk);
   if (output.is_ascii()) {
-    writer.put(output.view());
+    writer.put(output.text());
   } else {
-    write_utf8_lossy(writer, output.view());
+    write_utf8_lossy(writer, output.text());
   }
   return writer.finish();
 }

@@ -31,7 +31,8 @@ std::string large_mixed_output() {
 
 TEST(ResultsBlock, LargeOutputIsShownWhole) {
   const std::string output = large_mixed_output();
-  std::vector<TestWithOutput> tests = {{test_info("big"), output}, {test_info("empty"), ""}};
+  std::vector<TestWithOutput> tests = {{test_info("big"), CapturedOutput(output)},
+                                       {test_info("empty"), CapturedOutput()}};
   RecordingOutput out;
   ASSERT_FALSE(console_text::write_results_block(out, "failures", tests));
   const std::string expected = "\nfailures:\n\n---- big stdout ----\n" + decode_utf8_lossy(output) +
@@ -58,7 +59,7 @@ TEST(ResultsBlock, OutputPrintedInPiecesIsShownAsItsDecoding) {
       {"a report with an invalid byte behind printed lines", {"printed\n"}, "report \xFE\n"},
   };
   for (const Case& c : cases) {
-    CapturedOutput output;
+    CapturedBytes output;
     std::string whole;
     for (const std::string& piece : c.printed) {
       output.append(piece);
@@ -67,7 +68,7 @@ TEST(ResultsBlock, OutputPrintedInPiecesIsShownAsItsDecoding) {
     output.append_owned(c.owned);
     whole += c.owned;
     std::vector<TestWithOutput> tests;
-    tests.push_back({test_info("t"), std::move(output)});
+    tests.push_back({test_info("t"), CapturedOutput(std::move(output))});
     RecordingOutput out;
     ASSERT_FALSE(console_text::write_results_block(out, "successes", tests)) << c.what;
     const std::string expected = "\nsuccesses:\n\n---- t stdout ----\n" + decode_utf8_lossy(whole) +

@@ -13,18 +13,18 @@ namespace runner {
 // live in a string; past a few MiB the bytes move once into pages of their
 // own, which then grow without a copy: printing hundreds of MiB costs only
 // the pages that hold them, each cleared once by the system.
-class CapturedOutput {
+class CapturedBytes {
  public:
-  CapturedOutput() noexcept = default;
+  CapturedBytes() noexcept = default;
   // Takes the text over: a failure report can be hundreds of MiB. Implicit,
   // so that a text stands wherever an output does.
-  CapturedOutput(std::string text) noexcept;
-  CapturedOutput(const char* text);
-  CapturedOutput(const CapturedOutput& other);
-  CapturedOutput(CapturedOutput&& other) noexcept;
-  CapturedOutput& operator=(const CapturedOutput& other);
-  CapturedOutput& operator=(CapturedOutput&& other) noexcept;
-  ~CapturedOutput();
+  CapturedBytes(std::string text) noexcept;
+  CapturedBytes(const char* text);
+  CapturedBytes(const CapturedBytes& other);
+  CapturedBytes(CapturedBytes&& other) noexcept;
+  CapturedBytes& operator=(const CapturedBytes& other);
+  CapturedBytes& operator=(CapturedBytes&& other) noexcept;
+  ~CapturedBytes();
 
   std::string_view view() const noexcept {
     if (pages_.data != nullptr) return {pages_.data, used_};
@@ -45,13 +45,13 @@ class CapturedOutput {
   // spare capacity for the bytes it holds, which go in front of them.
   void append_owned(std::string bytes);
 
-  friend bool operator==(const CapturedOutput& output, std::string_view bytes) {
+  friend bool operator==(const CapturedBytes& output, std::string_view bytes) {
     return output.view() == bytes;
   }
 
  private:
   void make_room(std::size_t needed);
-  void swap(CapturedOutput& other) noexcept;
+  void swap(CapturedBytes& other) noexcept;
 
   std::string text_;           // the bytes while they are few, or a text taken over
   platform::PageBlock pages_;  // the bytes once they are many; then text_ is empty

@@ -1,4 +1,4 @@
-#include "runner/captured_output.hpp"
+#include "runner/captured_bytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ std::string numbered(std::size_t size, std::size_t seed) {
   return text;
 }
 
-TEST(CapturedOutput, KeepsEveryByteInOrderAcrossEachGrowth) {
+TEST(CapturedBytes, KeepsEveryByteInOrderAcrossEachGrowth) {
   // Pieces of every kind of size, from a single byte to several MiB, and
   // bytes past the point where the output moves into pages of its own.
   struct Case {
@@ -36,7 +36,7 @@ TEST(CapturedOutput, KeepsEveryByteInOrderAcrossEachGrowth) {
       {"one piece larger than the paged size at once", 6 * kMiB, 6 * kMiB},
   };
   for (const Case& c : cases) {
-    CapturedOutput output;
+    CapturedBytes output;
     std::string expected;
     for (std::size_t at = 0, seed = 0; at < c.total; at += c.piece, ++seed) {
       const std::string piece = numbered(std::min(c.piece, c.total - at), seed);
@@ -48,8 +48,8 @@ TEST(CapturedOutput, KeepsEveryByteInOrderAcrossEachGrowth) {
   }
 }
 
-TEST(CapturedOutput, EmptyUntilWrittenAndAfterEmptyPieces) {
-  CapturedOutput output;
+TEST(CapturedBytes, EmptyUntilWrittenAndAfterEmptyPieces) {
+  CapturedBytes output;
   EXPECT_TRUE(output.empty());
   EXPECT_EQ(output, "");
   output.append("");
@@ -58,10 +58,10 @@ TEST(CapturedOutput, EmptyUntilWrittenAndAfterEmptyPieces) {
   EXPECT_EQ(output.view().size(), 0U);
 }
 
-TEST(CapturedOutput, TakesOwnedBytesOverWhenItCan) {
+TEST(CapturedBytes, TakesOwnedBytesOverWhenItCan) {
   {
     // An empty output takes a large failure report's storage as it is.
-    CapturedOutput output;
+    CapturedBytes output;
     std::string report = numbered(64 * 1024, 1);
     const std::string expected = report;
     const char* storage = report.data();
@@ -71,7 +71,7 @@ TEST(CapturedOutput, TakesOwnedBytesOverWhenItCan) {
   }
   {
     // A report with room to spare takes the printed bytes in front of it.
-    CapturedOutput output("printed\n");
+    CapturedBytes output("printed\n");
     std::string report;
     report.reserve(64 * 1024 + 8);
     report.assign(64 * 1024, 'r');
@@ -83,7 +83,7 @@ TEST(CapturedOutput, TakesOwnedBytesOverWhenItCan) {
   }
   {
     // Taken in front or not, a byte that is not ASCII in the report counts.
-    CapturedOutput output("printed\n");
+    CapturedBytes output("printed\n");
     std::string report;
     report.reserve(64);
     report.assign("report \xFF");
@@ -93,7 +93,7 @@ TEST(CapturedOutput, TakesOwnedBytesOverWhenItCan) {
   }
   {
     // Behind output already in pages, the report is appended like any bytes.
-    CapturedOutput output;
+    CapturedBytes output;
     const std::string printed = numbered(5 * kMiB, 2);
     output.append(printed);
     output.append_owned("report");
@@ -101,21 +101,21 @@ TEST(CapturedOutput, TakesOwnedBytesOverWhenItCan) {
   }
 }
 
-TEST(CapturedOutput, CopiesAreWholeAndIndependentAndMovesLeaveNothingBehind) {
+TEST(CapturedBytes, CopiesAreWholeAndIndependentAndMovesLeaveNothingBehind) {
   for (const std::size_t size : {std::size_t{10}, 6 * kMiB}) {
-    CapturedOutput output;
+    CapturedBytes output;
     const std::string bytes = numbered(size, 3);
     output.append(bytes);
-    CapturedOutput copy(output);
+    CapturedBytes copy(output);
     copy.append("more");
     EXPECT_EQ(output, bytes) << size;
     EXPECT_EQ(copy, bytes + "more") << size;
 
-    CapturedOutput assigned;
+    CapturedBytes assigned;
     assigned = copy;
     EXPECT_EQ(assigned, bytes + "more") << size;
 
-    CapturedOutput moved(std::move(copy));
+    CapturedBytes moved(std::move(copy));
     EXPECT_EQ(moved, bytes + "more") << size;
     // A moved-from output is empty.
     EXPECT_TRUE(copy.empty()) << size;  // NOLINT(bugprone-use-after-move)

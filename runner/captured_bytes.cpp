@@ -1,4 +1,4 @@
-#include "runner/captured_output.hpp"
+#include "runner/captured_bytes.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -17,39 +17,39 @@ constexpr std::size_t kPagedBytes = std::size_t{4} << 20;
 
 }  // namespace
 
-CapturedOutput::CapturedOutput(std::string text) noexcept
+CapturedBytes::CapturedBytes(std::string text) noexcept
     : text_(std::move(text)), ascii_(runner::is_ascii(text_)) {}
 
-CapturedOutput::CapturedOutput(const char* text) : text_(text), ascii_(runner::is_ascii(text_)) {}
+CapturedBytes::CapturedBytes(const char* text) : text_(text), ascii_(runner::is_ascii(text_)) {}
 
-CapturedOutput::CapturedOutput(const CapturedOutput& other) { append(other.view()); }
+CapturedBytes::CapturedBytes(const CapturedBytes& other) { append(other.view()); }
 
-CapturedOutput::CapturedOutput(CapturedOutput&& other) noexcept { swap(other); }
+CapturedBytes::CapturedBytes(CapturedBytes&& other) noexcept { swap(other); }
 
-CapturedOutput& CapturedOutput::operator=(const CapturedOutput& other) {
+CapturedBytes& CapturedBytes::operator=(const CapturedBytes& other) {
   if (this != &other) {
-    CapturedOutput copy(other);
+    CapturedBytes copy(other);
     swap(copy);
   }
   return *this;
 }
 
-CapturedOutput& CapturedOutput::operator=(CapturedOutput&& other) noexcept {
-  CapturedOutput taken(std::move(other));
+CapturedBytes& CapturedBytes::operator=(CapturedBytes&& other) noexcept {
+  CapturedBytes taken(std::move(other));
   swap(taken);
   return *this;
 }
 
-CapturedOutput::~CapturedOutput() { platform::free_pages(pages_); }
+CapturedBytes::~CapturedBytes() { platform::free_pages(pages_); }
 
-void CapturedOutput::swap(CapturedOutput& other) noexcept {
+void CapturedBytes::swap(CapturedBytes& other) noexcept {
   text_.swap(other.text_);
   std::swap(pages_, other.pages_);
   std::swap(used_, other.used_);
   std::swap(ascii_, other.ascii_);
 }
 
-void CapturedOutput::append(std::string_view bytes) {
+void CapturedBytes::append(std::string_view bytes) {
   if (bytes.empty()) return;
   // Before the bytes go in: a failed append changes nothing.
   const bool ascii = ascii_ && runner::is_ascii(bytes);
@@ -68,7 +68,7 @@ void CapturedOutput::append(std::string_view bytes) {
   ascii_ = ascii;
 }
 
-void CapturedOutput::append_owned(std::string bytes) {
+void CapturedBytes::append_owned(std::string bytes) {
   if (pages_.data == nullptr) {
     if (text_.empty()) {
       ascii_ = runner::is_ascii(bytes);
@@ -88,7 +88,7 @@ void CapturedOutput::append_owned(std::string bytes) {
   append(bytes);
 }
 
-void CapturedOutput::make_room(std::size_t needed) {
+void CapturedBytes::make_room(std::size_t needed) {
   if (pages_.data != nullptr && needed <= pages_.size) return;
   // Twofold: growing moves no bytes, and room never written takes no memory.
   const std::size_t capacity = std::max(needed, 2 * std::max(pages_.size, text_.capacity()));
