@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "runner/check_record.hpp"
-#include "runner/large_text.hpp"
 #include "runner/platform/console.hpp"
 #include "runner/runner.hpp"
 
@@ -49,33 +48,23 @@ void AppendLock::wait() const noexcept {
 void CaptureBuffer::append(std::string_view bytes) {
   const std::lock_guard lock(lock_);
   const HeldMark held(this);
-  reserve_text(bytes_, bytes_.size() + bytes.size());
   bytes_.append(bytes);
 }
 
 void CaptureBuffer::append_owned(std::string bytes) {
   const std::lock_guard lock(lock_);
   const HeldMark held(this);
-  // Given bytes with room to spare for what the buffer holds take it in
-  // front of them in place: a large failure report that follows a few
-  // printed lines is then not copied either.
-  if (bytes_.size() <= bytes.capacity() - bytes.size()) {
-    bytes.insert(0, bytes_);
-    bytes_ = std::move(bytes);
-    return;
-  }
-  reserve_text(bytes_, bytes_.size() + bytes.size());
-  bytes_.append(bytes);
+  bytes_.append_owned(std::move(bytes));
 }
 
-std::string CaptureBuffer::take() {
+CapturedBytes CaptureBuffer::take() {
   const std::lock_guard lock(lock_);
-  return std::exchange(bytes_, std::string());
+  return std::exchange(bytes_, CapturedBytes());
 }
 
 std::string CaptureBuffer::snapshot() const {
   const std::lock_guard lock(lock_);
-  return bytes_;
+  return std::string(bytes_.view());
 }
 
 CaptureScope::CaptureScope(std::shared_ptr<CaptureBuffer> sink) noexcept
@@ -97,9 +86,9 @@ std::optional<std::string> captured_so_far() {
   const CaptureBuffer* sink = current_capture();
   if (sink == nullptr) return std::nullopt;
   // A process-ending failure raised inside append (out of memory where no
-  // exception may pass) leaves this thread holding the lock; the string is
+  // exception may pass) leaves this thread holding the lock; the output is
   // intact, since a failed append changes nothing.
-  if (buffer_held == sink) return sink->bytes_;
+  if (buffer_held == sink) return std::string(sink->bytes_.view());
   return sink->snapshot();
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "runner/captured_bytes.hpp"
+
 namespace runner {
 
 // The lock of a capture buffer: held for one append at a time, and rarely
@@ -40,7 +42,7 @@ class CaptureBuffer {
   void append_owned(std::string bytes);
 
   // Moves the bytes out, leaving the buffer empty.
-  std::string take();
+  CapturedBytes take();
 
   // A copy of the bytes written so far.
   std::string snapshot() const;
@@ -49,7 +51,7 @@ class CaptureBuffer {
   friend std::optional<std::string> captured_so_far();
 
   mutable AppendLock lock_;
-  std::string bytes_;
+  CapturedBytes bytes_;
 };
 
 // While alive, directs the calling thread's printing into `sink` (or to the

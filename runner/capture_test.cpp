@@ -26,8 +26,8 @@ TEST(CaptureBuffer, AnEmptyBufferTakesOwnedBytesOverWithoutACopy) {
   std::string report(64 * 1024, 'r');
   const char* storage = report.data();
   buffer.append_owned(std::move(report));
-  const std::string taken = buffer.take();
-  EXPECT_EQ(taken.data(), storage);
+  const CapturedBytes taken = buffer.take();
+  EXPECT_EQ(taken.view().data(), storage);
   EXPECT_EQ(taken, std::string(64 * 1024, 'r'));
   // Behind bytes already written they are appended like any others.
   buffer.append("printed\n");
@@ -43,8 +43,8 @@ TEST(CaptureBuffer, OwnedBytesWithRoomTakeWhatWasPrintedInFrontWithoutACopy) {
   report.assign(64 * 1024, 'r');
   const char* storage = report.data();
   buffer.append_owned(std::move(report));
-  const std::string taken = buffer.take();
-  EXPECT_EQ(taken.data(), storage);
+  const CapturedBytes taken = buffer.take();
+  EXPECT_EQ(taken.view().data(), storage);
   EXPECT_EQ(taken, "printed\n" + std::string(64 * 1024, 'r'));
 }
 
@@ -90,7 +90,7 @@ TEST(CaptureBuffer, TakesWritesFromManyThreadsWhole) {
     }
     for (std::thread& writer : writers) writer.join();
   }
-  const std::string all = buffer->take();
+  const std::string all(buffer->take().view());
   std::vector<int> counts(kThreads, 0);
   std::size_t at = 0;
   while (at < all.size()) {

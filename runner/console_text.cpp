@@ -23,10 +23,15 @@ std::string_view test_mode(const TestCaseInfo& info) {
 // Captured output as it stands, in chunks that are written while they are
 // still cached: one write of hundreds of MiB into a file costs several times
 // what the same bytes cost a chunk at a time. Valid runs are written from
-// where they lie; only a byte that is not UTF-8 is replaced.
-std::error_code write_decoded(Output& out, std::string_view bytes, std::string& chunk) {
+// where they lie; only a byte that is not UTF-8 is replaced. Output known to
+// be ASCII needs no check at all.
+std::error_code write_decoded(Output& out, const CapturedOutput& output, std::string& chunk) {
   ChunkWriter writer(out, chunk);
-  write_utf8_lossy(writer, bytes);
+  if (output.is_ascii()) {
+    writer.put(output.text());
+  } else {
+    write_utf8_lossy(writer, output.text());
+  }
   return writer.finish();
 }
 
@@ -78,7 +83,7 @@ std::error_code write_results_block(Output& out, std::string_view title,
     first_output = false;
     header += "---- " + test.info.name + " stdout ----\n";
     if (auto error = out.write(header)) return error;
-    if (auto error = write_decoded(out, test.output.text(), chunk)) return error;
+    if (auto error = write_decoded(out, test.output, chunk)) return error;
     if (auto error = out.write("\n")) return error;
   }
 

@@ -40,5 +40,42 @@ TEST(ResultsBlock, LargeOutputIsShownWhole) {
   EXPECT_TRUE(same_bytes(out.all(), expected));
 }
 
+// Output put together the way a test prints it, piece by piece: whether a
+// byte that is not ASCII came in any piece decides whether the block checks
+// it, so each must be shown exactly as a whole-text decoding shows it.
+TEST(ResultsBlock, OutputPrintedInPiecesIsShownAsItsDecoding) {
+  const std::string large_plain(std::size_t{5} << 20, 'p');
+  struct Case {
+    const char* what;
+    std::vector<std::string> printed;
+    std::string owned;  // a failure report appended last, taken over when it can be
+  };
+  const Case cases[] = {
+      {"ASCII lines", {"one\n", "two\n"}, ""},
+      {"a byte that is not UTF-8 in a later line", {"plain\n", "\xFF\n"}, ""},
+      {"a character cut between two prints", {"caf\xC3", "\xA9\n"}, ""},
+      {"an invalid byte after the output moved into its pages", {large_plain, "\xC0"}, ""},
+      {"a report with an invalid byte taken over", {}, "report \xFE\n"},
+      {"a report with an invalid byte behind printed lines", {"printed\n"}, "report \xFE\n"},
+  };
+  for (const Case& c : cases) {
+    CapturedBytes output;
+    std::string whole;
+    for (const std::string& piece : c.printed) {
+      output.append(piece);
+      whole += piece;
+    }
+    output.append_owned(c.owned);
+    whole += c.owned;
+    std::vector<TestWithOutput> tests;
+    tests.push_back({test_info("t"), CapturedOutput(std::move(output))});
+    RecordingOutput out;
+    ASSERT_FALSE(console_text::write_results_block(out, "successes", tests)) << c.what;
+    const std::string expected = "\nsuccesses:\n\n---- t stdout ----\n" + decode_utf8_lossy(whole) +
+                                 "\n\nsuccesses:\n    t\n";
+    EXPECT_TRUE(same_bytes(out.all(), expected)) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace runner

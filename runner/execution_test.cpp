@@ -124,7 +124,8 @@ constexpr std::string_view kNote =
 
 // The first failure report of the process ends with the note; later ones do
 // not. Unit tests may run in one process or one each, so either is right.
-std::string without_note(std::string output) {
+std::string without_note(std::string_view captured) {
+  std::string output(captured);
   if (output.size() >= kNote.size() &&
       output.compare(output.size() - kNote.size(), kNote.size(), kNote) == 0) {
     output.resize(output.size() - kNote.size());
@@ -146,7 +147,7 @@ TEST(RunCase, CapturesPrintingAndTheFailureReport) {
   EXPECT_EQ(ran.finished.id, 7u);
   EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed);
   EXPECT_EQ(ran.finished.exec_time, std::nullopt);
-  EXPECT_EQ(without_note(ran.finished.output),
+  EXPECT_EQ(without_note(ran.finished.output.view()),
             "to stdout\nto stderr\nagain stdout\n"
             "\nthread 'capture_on_test' (" +
                 std::to_string(seen_tid) + ") panicked at " +
@@ -176,8 +177,8 @@ TEST(RunCase, ALargeMessageBecomesTheCapturedReportWithoutACopy) {
   EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed);
   // A copy at any step from fail() to the completion would hold the report
   // elsewhere: the message's own storage is the captured output.
-  EXPECT_EQ(ran.finished.output.data(), large_message_storage.load());
-  EXPECT_EQ(without_note(ran.finished.output),
+  EXPECT_EQ(ran.finished.output.view().data(), large_message_storage.load());
+  EXPECT_EQ(without_note(ran.finished.output.view()),
             "\nthread 'large_failure' (" + std::to_string(seen_tid) + ") panicked at " +
                 with_native_separators("tests/large.cpp") + ":3:7:\n" +
                 std::string(kLargeMessage, 'x') + "\n");
@@ -341,7 +342,7 @@ TEST(RunCase, AnythingThrownFailsOnlyTheTest) {
       const std::string expected_tail = ") panicked at " +
                                         with_native_separators("tests/sample.cpp") + ":21:4:\n" +
                                         row.report + "\n";
-      const std::string output = without_note(ran.finished.output);
+      const std::string output = without_note(ran.finished.output.view());
       EXPECT_TRUE(output.starts_with("\nthread '" + std::string(row.name) + "' ("))
           << row.name << ":\n"
           << output;
@@ -512,7 +513,7 @@ TEST(RunCase, FailedChecksFailTheTestOnceWhenItReturns) {
   const Ran ran = run_one(test_entry_of("two_checks", two_checks_fail));
   EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed);
   EXPECT_EQ(
-      without_note(ran.finished.output),
+      without_note(ran.finished.output.view()),
       "went on\n" + report_at("two_checks", kFirstCheck, kFirstMessage + "\n\n" + kSecondMessage));
 }
 
@@ -532,7 +533,7 @@ TEST(RunCase, AFailureAfterFailedChecksIsReportedWithThem) {
     const Ran ran = run_one(test_entry_of(row.name, row.fn));
     EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed) << row.name;
     // At the first check, whatever the position of the failure itself.
-    EXPECT_EQ(without_note(ran.finished.output),
+    EXPECT_EQ(without_note(ran.finished.output.view()),
               report_at(row.name, kFirstCheck, kFirstMessage + "\n\n" + row.last))
         << row.name;
   }
@@ -541,7 +542,7 @@ TEST(RunCase, AFailureAfterFailedChecksIsReportedWithThem) {
 TEST(RunCase, ThreadsStartedByTheTestRecordIntoItsChecks) {
   const Ran ran = run_one(test_entry_of("threads_check", checks_on_threads));
   EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed);
-  EXPECT_EQ(without_note(ran.finished.output),
+  EXPECT_EQ(without_note(ran.finished.output.view()),
             report_at("threads_check", kFirstCheck,
                       kFirstMessage + "\n\n" + kSecondMessage +
                           "\n\nassertion `left < right` failed\n  left: 2\n right: 1"));
@@ -656,8 +657,9 @@ TEST(RunCase, AFailingBenchmarkUnderBenchFails) {
   settings.bench_mode = true;
   const Ran ran = run_one(entry, settings);
   EXPECT_EQ(ran.finished.outcome.kind, OutcomeKind::Failed);
-  EXPECT_EQ(without_note(ran.finished.output), "\nthread 'main' (" + std::to_string(os_tid()) +
-                                                   ") panicked at b.cpp:1:2:\nbench broke\n");
+  EXPECT_EQ(
+      without_note(ran.finished.output.view()),
+      "\nthread 'main' (" + std::to_string(os_tid()) + ") panicked at b.cpp:1:2:\nbench broke\n");
 }
 
 // ---- Death tests: process-wide settings read once ----
@@ -671,9 +673,10 @@ TEST_F(RunCaseDeathTest, OnlyTheFirstFailureReportCarriesTheNote) {
   EXPECT_EXIT(
       {
         platform::testing::remove_environment_variable("BACKTRACE_MODE");
-        const std::string first = run_one(test_entry_of("first", print_then_fail)).finished.output;
-        const std::string second =
-            run_one(test_entry_of("second", print_then_fail)).finished.output;
+        const std::string first(
+            run_one(test_entry_of("first", print_then_fail)).finished.output.view());
+        const std::string second(
+            run_one(test_entry_of("second", print_then_fail)).finished.output.view());
         const bool ok = first.ends_with(kNote) && !second.ends_with(kNote) &&
                         second.ends_with("it broke\non two lines\n");
         std::_Exit(ok ? 0 : 1);
@@ -685,8 +688,8 @@ TEST_F(RunCaseDeathTest, FullBacktraceModeAddsATrace) {
   EXPECT_EXIT(
       {
         platform::testing::set_environment_variable("BACKTRACE_MODE", "full");
-        const std::string output =
-            run_one(test_entry_of("traced", print_then_fail)).finished.output;
+        const std::string output(
+            run_one(test_entry_of("traced", print_then_fail)).finished.output.view());
         std::_Exit(
             output.find("it broke\non two lines\nstack backtrace:\n") != std::string::npos ? 0 : 1);
       },

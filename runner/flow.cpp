@@ -230,7 +230,7 @@ std::error_code Run::run_benchmarks(const std::vector<NumberedEntry>& benchmarks
 // the output's storage: captured output can be hundreds of MiB, and copying
 // it would double the run's memory.
 TestWithOutput kept(const TestCaseInfo& info, std::optional<TestCaseInfo>& adjusted,
-                    const std::shared_ptr<const std::string>& storage) {
+                    const std::shared_ptr<const CapturedBytes>& storage) {
   CapturedOutput output(storage, storage ? storage->size() : 0);
   if (adjusted) return {std::move(*adjusted), std::move(output)};
   return {info, std::move(output)};
@@ -239,13 +239,13 @@ TestWithOutput kept(const TestCaseInfo& info, std::optional<TestCaseInfo>& adjus
 // The storage of a test's output, shared by the reports and the tally; none
 // for an empty one, which most tests of a large suite have. A failure with
 // a message has the note added after the output: the tally's lists show it.
-std::shared_ptr<const std::string> output_storage(FinishedCase& done) {
+std::shared_ptr<const CapturedBytes> output_storage(FinishedCase& done) {
   if (done.outcome.kind == OutcomeKind::FailedWithMessage) {
-    done.output += "note: ";
-    done.output += done.outcome.message;
+    done.output.append("note: ");
+    done.output.append(done.outcome.message);
   }
   if (done.output.empty()) return nullptr;
-  return std::make_shared<const std::string>(std::move(done.output));
+  return std::make_shared<const CapturedBytes>(std::move(done.output));
 }
 
 std::error_code Run::handle_result(FinishedCase& done) {
@@ -261,7 +261,7 @@ std::error_code Run::handle_result(FinishedCase& done) {
     if (std::error_code error = log_->write_line(line)) return error;
   }
   const std::size_t output_size = done.output.size();
-  const std::shared_ptr<const std::string> storage = output_storage(done);
+  const std::shared_ptr<const CapturedBytes> storage = output_storage(done);
   const CapturedOutput output(storage, output_size);
   if (std::error_code error =
           report_.on_result(info, selected.kind, done.outcome, done.exec_time, output, tally_))

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "runner/captured_bytes.hpp"
 #include "runner/runner.hpp"
 #include "runner/settings.hpp"
 
@@ -45,7 +46,7 @@ struct FinishedCase {
   std::size_t id = 0;
   CaseOutcome outcome;
   std::optional<std::chrono::nanoseconds> exec_time;
-  std::string output;
+  CapturedBytes output;
 };
 
 // How a test function ended.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "runner/captured_bytes.hpp"
 #include "runner/outcome.hpp"
 #include "runner/platform/color.hpp"
 #include "runner/run_kind.hpp"
@@ -49,20 +50,25 @@ class Output {
 class CapturedOutput {
  public:
   CapturedOutput() = default;
-  // Takes the bytes over as storage of their own.
-  explicit CapturedOutput(std::string bytes)
-      : storage_(std::make_shared<const std::string>(std::move(bytes))), size_(storage_->size()) {}
+  // Takes the bytes over as storage of their own (a string too, by the
+  // bytes' own conversion).
+  explicit CapturedOutput(CapturedBytes bytes)
+      : storage_(std::make_shared<const CapturedBytes>(std::move(bytes))),
+        size_(storage_->size()) {}
   // The first `size` bytes of `storage`.
-  CapturedOutput(std::shared_ptr<const std::string> storage, std::size_t size)
+  CapturedOutput(std::shared_ptr<const CapturedBytes> storage, std::size_t size)
       : storage_(std::move(storage)), size_(size) {}
 
   std::string_view text() const {
-    return storage_ ? std::string_view(*storage_).substr(0, size_) : std::string_view();
+    return storage_ ? storage_->view().substr(0, size_) : std::string_view();
   }
   bool empty() const { return size_ == 0; }
+  // Whether the text is known to be ASCII, and so valid UTF-8 as it stands
+  // (see CapturedBytes::is_ascii); a note behind it may make this false.
+  bool is_ascii() const { return !storage_ || storage_->is_ascii(); }
 
  private:
-  std::shared_ptr<const std::string> storage_;
+  std::shared_ptr<const CapturedBytes> storage_;
   std::size_t size_ = 0;
 };
 

@@ -69,35 +69,33 @@ constexpr std::array<bool, 256> table_of() {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Word-at-a-time tests for plain runs: whether any byte of an 8-byte word
-// is below `n` (n at most 128), equals `b`, or is not ASCII. They only let
-// whole words of plain text be skipped; each byte of a word they flag is
-// looked at alone.
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighs = 0x8080808080808080u;
+// Tests of sixteen bytes at once for plain runs, in the compiler's vector
+// types, which become the processor's vector instructions (SSE2 on x86-64)
+// or word operations where it has none. They only let whole blocks of
+// plain text be skipped; each byte of a block they flag is looked at alone.
+using Block = std::uint8_t __attribute__((vector_size(16)));
+// What comparing two blocks gives: each byte all ones where it holds.
+using BlockMask = std::int8_t __attribute__((vector_size(16)));
+constexpr std::size_t kBlockBytes = sizeof(Block);
 
-constexpr std::uint64_t bytes_below(std::uint64_t word, std::uint8_t n) {
-  return (word - kOnes * n) & ~word & kHighs;
+bool any_byte(BlockMask mask) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &mask, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
 }
-
-constexpr std::uint64_t bytes_equal(std::uint64_t word, std::uint8_t b) {
-  return bytes_below(word ^ (kOnes * b), 1);
-}
-
-constexpr std::uint64_t bytes_not_ascii(std::uint64_t word) { return word & kHighs; }
 
 // The position of the first byte in [at, end) that `special` marks, or
-// `end`. `may_hold` says whether a word may hold such a byte.
+// `end`. `may_hold` says whether a block may hold such a byte.
 template <typename MayHold>
 std::size_t next_special(std::string_view text, std::size_t at, std::size_t end,
                          const std::array<bool, 256>& special, MayHold may_hold) {
   while (at < end) {
-    for (std::uint64_t word; at + 8 <= end; at += 8) {
-      std::memcpy(&word, text.data() + at, 8);
-      if (may_hold(word)) break;
+    for (Block block; at + kBlockBytes <= end; at += kBlockBytes) {
+      std::memcpy(&block, text.data() + at, kBlockBytes);
+      if (may_hold(block)) break;
     }
-    const std::size_t word_end = std::min(at + 8, end);
-    for (; at < word_end; ++at) {
+    const std::size_t block_end = std::min(at + kBlockBytes, end);
+    for (; at < block_end; ++at) {
       if (special[static_cast<std::uint8_t>(text[at])]) return at;
     }
   }
@@ -167,15 +165,13 @@ constexpr bool is_json_special_or_not_ascii(std::uint8_t byte) {
 constexpr std::array<bool, 256> kJsonSpecial = table_of<is_json_special>();
 constexpr std::array<bool, 256> kJsonSpecialOrNotAscii = table_of<is_json_special_or_not_ascii>();
 
-constexpr std::uint64_t json_word_specials(std::uint64_t word) {
-  return bytes_below(word, 0x20) | bytes_equal(word, '"') | bytes_equal(word, '\\') |
-         bytes_equal(word, 0x7F);
+bool json_block_may_hold(Block block) {
+  return any_byte((block < 0x20) | (block == 0x7F) | (block == '"') | (block == '\\'));
 }
 
-constexpr bool json_word_may_hold(std::uint64_t word) { return json_word_specials(word) != 0; }
-
-constexpr bool json_word_may_hold_or_not_ascii(std::uint64_t word) {
-  return (json_word_specials(word) | bytes_not_ascii(word)) != 0;
+// Below 0x20, or 0x7F and above: one comparison once 0x20 is taken away.
+bool json_block_may_hold_or_not_ascii(Block block) {
+  return any_byte((static_cast<Block>(block - 0x20) >= 0x5F) | (block == '"') | (block == '\\'));
 }
 
 std::string_view json_escape_of(std::uint8_t byte, char (&hex)[6]) {
@@ -210,15 +206,14 @@ struct JsonEscaping {
       char hex[6] = {'\\', 'u', '0', '0', '0', '0'};
       walk.replace(out, 1, json_escape_of(byte, hex));
     };
-    // Lambdas, not function pointers: the word test must be inlined.
+    // Lambdas, not function pointers: the block test must be inlined.
     if constexpr (Lossy) {
       walk_runs(
           sink, text, kJsonSpecialOrNotAscii,
-          [](std::uint64_t word) { return json_word_may_hold_or_not_ascii(word); }, handle);
+          [](Block block) { return json_block_may_hold_or_not_ascii(block); }, handle);
     } else {
       walk_runs(
-          sink, text, kJsonSpecial, [](std::uint64_t word) { return json_word_may_hold(word); },
-          handle);
+          sink, text, kJsonSpecial, [](Block block) { return json_block_may_hold(block); }, handle);
     }
   }
 };
@@ -251,14 +246,13 @@ constexpr bool is_attribute_special(std::uint8_t byte) {
 constexpr std::array<bool, 256> kCdataSpecial = table_of<is_cdata_special>();
 constexpr std::array<bool, 256> kAttributeSpecial = table_of<is_attribute_special>();
 
-constexpr bool cdata_word_may_hold(std::uint64_t word) {
-  return (bytes_below(word, 0x20) | bytes_equal(word, ']') | bytes_equal(word, '<') |
-          bytes_not_ascii(word)) != 0;
+bool cdata_block_may_hold(Block block) {
+  return any_byte((block < 0x20) | (block >= 0x80) | (block == ']') | (block == '<'));
 }
 
-constexpr bool attribute_word_may_hold(std::uint64_t word) {
-  return (bytes_below(word, 0x20) | bytes_equal(word, '&') | bytes_equal(word, '<') |
-          bytes_equal(word, '"') | bytes_not_ascii(word)) != 0;
+bool attribute_block_may_hold(Block block) {
+  return any_byte((block < 0x20) | (block >= 0x80) | (block == '&') | (block == '<') |
+                  (block == '"'));
 }
 
 bool follows(std::string_view text, std::size_t at, std::string_view what) {
@@ -282,7 +276,7 @@ struct CdataEscaping {
   static void write(Sink& sink, std::string_view text) {
     sink.put("<![CDATA[");
     walk_runs(
-        sink, text, kCdataSpecial, [](std::uint64_t word) { return cdata_word_may_hold(word); },
+        sink, text, kCdataSpecial, [](Block block) { return cdata_block_may_hold(block); },
         [](RunWalk& walk, Sink& out) {
           const auto byte = static_cast<std::uint8_t>(walk.text[walk.at]);
           if (byte == ']') {
@@ -325,8 +319,7 @@ struct AttributeEscaping {
   template <typename Sink>
   static void write(Sink& sink, std::string_view text) {
     walk_runs(
-        sink, text, kAttributeSpecial,
-        [](std::uint64_t word) { return attribute_word_may_hold(word); },
+        sink, text, kAttributeSpecial, [](Block block) { return attribute_block_may_hold(block); },
         [](RunWalk& walk, Sink& out) {
           switch (static_cast<std::uint8_t>(walk.text[walk.at])) {
             case '&': walk.replace(out, 1, "&amp;"); return;
@@ -347,13 +340,13 @@ struct AttributeEscaping {
 // Bytes as UTF-8 text, each invalid sequence replaced: the console's form.
 constexpr bool is_not_ascii(std::uint8_t byte) { return byte >= 0x80; }
 constexpr std::array<bool, 256> kNotAscii = table_of<is_not_ascii>();
-constexpr bool word_not_ascii(std::uint64_t word) { return bytes_not_ascii(word) != 0; }
+bool block_not_ascii(Block block) { return any_byte(block >= 0x80); }
 
 struct LossyDecoding {
   template <typename Sink>
   static void write(Sink& sink, std::string_view bytes) {
     walk_runs(
-        sink, bytes, kNotAscii, [](std::uint64_t word) { return word_not_ascii(word); },
+        sink, bytes, kNotAscii, [](Block block) { return block_not_ascii(block); },
         [](RunWalk& walk, Sink& out) { walk.pass_utf8(out); });
   }
 };

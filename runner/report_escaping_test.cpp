@@ -64,16 +64,22 @@ TEST(JsonEscape, ChangesOnlyControlBytesQuoteAndBackslash) {
   }
 }
 
-// Plain text is skipped a word at a time: a special byte must be found at
-// any offset within a word, and between words.
+// Plain text is skipped a block of bytes at a time: a special byte must be
+// found at any offset within a block, and between blocks; in both JSON forms.
 TEST(JsonEscape, FindsSpecialBytesAtEveryOffset) {
   for (int value = 0; value < 256; ++value) {
     const std::string byte(1, static_cast<char>(value));
-    for (std::size_t offset = 0; offset < 17; ++offset) {
+    std::string byte_as_text;
+    append_json_text(byte_as_text, byte);
+    for (std::size_t offset = 0; offset < 35; ++offset) {
       const std::string before(offset, 'a');
-      const std::string after(20 - offset, 'b');
+      const std::string after(40 - offset, 'b');
       ASSERT_EQ(json_escape(concat({before, byte, after})),
                 concat({before, json_escape(byte), after}))
+          << "byte " << value << " at " << offset;
+      std::string text;
+      append_json_text(text, concat({before, byte, after}));
+      ASSERT_EQ(text, concat({before, byte_as_text, after}))
           << "byte " << value << " at " << offset;
     }
   }
@@ -92,9 +98,9 @@ TEST(JunitCdata, FindsSpecialTextAtEveryOffset) {
       {"U+FEFF stays", "\xEF\xBB\xBF", "\xEF\xBB\xBF"},
   };
   for (const auto& c : cases) {
-    for (std::size_t offset = 0; offset < 17; ++offset) {
+    for (std::size_t offset = 0; offset < 35; ++offset) {
       const std::string before(offset, 'a');
-      const std::string after(20 - offset, 'b');
+      const std::string after(40 - offset, 'b');
       ASSERT_TRUE(same_bytes(junit_cdata(concat({before, c.input, after})),
                              concat({"<![CDATA[", before, c.expected, after, "]]>"})))
           << c.label << " at " << offset;

@@ -407,7 +407,7 @@ TEST(JunitReport, OutputsOfEverySizeAreEscapedWhole) {
 // The report is given a share of storage that the tally's text of the
 // failure extends with a note; the document shows the output alone.
 TEST(JunitReport, ShowsOnlyTheOutputOfSharedStorage) {
-  const auto storage = std::make_shared<const std::string>("out\nnote: boom");
+  const auto storage = std::make_shared<const CapturedBytes>("out\nnote: boom");
   for (const bool detail : {false, true}) {
     RecordingOutput out;
     auto report = make_junit_report(out, {false, detail, ""});

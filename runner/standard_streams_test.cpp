@@ -164,7 +164,7 @@ TEST(StandardStreamsRouting, ConcurrentTestsEachCaptureTheirOwnLinesInOrder) {
   }
   for (std::size_t test = 0; test < kTests; ++test) {
     const std::string name = "test " + std::to_string(test);
-    const std::string captured = sinks[test]->take();
+    const std::string captured(sinks[test]->take().view());
     EXPECT_EQ(captured.size(),
               2 * numbered_lines(name, kLines).size() + kLines * std::string("child of ").size());
     EXPECT_EQ(lines_by(captured, name), numbered_lines(name, kLines));

@@ -88,6 +88,19 @@ std::string decode_utf8_lossy(std::string_view bytes) {
   return text;
 }
 
+bool is_ascii(std::string_view bytes) {
+  // No early way out: the loop stays simple enough for the compiler to
+  // widen, and the texts asked about are lines or are read whole anyway.
+  std::uint64_t seen = 0;
+  std::size_t at = 0;
+  for (std::uint64_t words[2]; at + sizeof words <= bytes.size(); at += sizeof words) {
+    std::memcpy(words, bytes.data() + at, sizeof words);
+    seen |= words[0] | words[1];
+  }
+  for (; at < bytes.size(); ++at) seen |= static_cast<std::uint8_t>(bytes[at]);
+  return (seen & 0x8080808080808080U) == 0;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {

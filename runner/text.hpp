@@ -17,6 +17,10 @@ std::string decode_utf8_lossy(std::string_view bytes);
 // Whether the bytes are valid UTF-8 as they stand.
 bool is_valid_utf8(std::string_view bytes);
 
+// Whether every byte is below 0x80: ASCII, and so valid UTF-8. Cheap enough
+// to ask of every line a test prints.
+bool is_ascii(std::string_view bytes);
+
 // The length of the well-formed UTF-8 sequence that starts at `at`, or, when
 // it is ill-formed, the length of its maximal subpart as a negative number
 // (at least 1): what decode_utf8_lossy replaces with one U+FFFD.
