@@ -1,6 +1,7 @@
 #include "runner/execution.hpp"
 
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -66,7 +67,7 @@ CompletionQueue::~CompletionQueue() {
 void CompletionQueue::push(std::unique_ptr<Node> node) noexcept {
   Node* const raw = node.release();
   {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(monitor_);
     if (tail_ == nullptr) {
       head_ = raw;
     } else {
@@ -74,7 +75,7 @@ void CompletionQueue::push(std::unique_ptr<Node> node) noexcept {
     }
     tail_ = raw;
   }
-  ready_.notify_one();
+  monitor_.notify_one();
 }
 
 FinishedCase CompletionQueue::take_front() {
@@ -84,14 +85,16 @@ FinishedCase CompletionQueue::take_front() {
 }
 
 FinishedCase CompletionQueue::pop() {
-  std::unique_lock lock(mutex_);
-  ready_.wait(lock, [this] { return head_ != nullptr; });
+  const std::lock_guard lock(monitor_);
+  while (head_ == nullptr) monitor_.wait();
   return take_front();
 }
 
 std::optional<FinishedCase> CompletionQueue::pop_until(steady_clock::time_point deadline) {
-  std::unique_lock lock(mutex_);
-  if (!ready_.wait_until(lock, deadline, [this] { return head_ != nullptr; })) return std::nullopt;
+  const std::lock_guard lock(monitor_);
+  while (head_ == nullptr) {
+    if (!monitor_.wait_until(deadline) && head_ == nullptr) return std::nullopt;
+  }
   return take_front();
 }
 
