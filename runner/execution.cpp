@@ -133,9 +133,15 @@ struct WorkerState {
 
 namespace {
 
-// The full name of the test the calling thread runs; the system's copy of a
-// thread name is cut short.
-thread_local const std::string* worker_name = nullptr;
+// The full name of the test the calling thread runs, or null; the system's
+// copy of a thread name is cut short.
+const std::string* worker_name() noexcept {
+  return static_cast<const std::string*>(platform::thread_slot(platform::ThreadSlot::TestName));
+}
+
+void set_worker_name(const std::string* name) noexcept {
+  platform::set_thread_slot(platform::ThreadSlot::TestName, name);
+}
 
 // Stops at the end of the test function's call, before any report is
 // written, so that the report's cost is not the test's.
@@ -281,7 +287,7 @@ class CompletionGuard {
   explicit CompletionGuard(WorkerState& worker) : worker_(worker) {}
   ~CompletionGuard() {
     if (!worker_.node) return;
-    worker_name = nullptr;
+    set_worker_name(nullptr);
     FinishedCase& finished = worker_.node->finished;
     finished.outcome = CaseOutcome::failed_with("the test ended its thread before it returned");
     finished.output = worker_.output.take();
@@ -322,7 +328,7 @@ void run_test(const std::shared_ptr<WorkerState>& state) {
   }
   finished.output = worker.output.take();
   // From here on the thread runs no test: a failure now is not the test's.
-  worker_name = nullptr;
+  set_worker_name(nullptr);
   worker.running.reset();
   worker.queue->push(std::move(worker.node));
 }
@@ -330,8 +336,8 @@ void run_test(const std::shared_ptr<WorkerState>& state) {
 void worker_main(void* context) {
   auto* raw = static_cast<WorkerState*>(context);
   const std::shared_ptr<WorkerState> state = std::move(raw->self);
-  worker_name = &state->info->name;
-  platform::set_current_thread_os_name(*worker_name);
+  set_worker_name(&state->info->name);
+  platform::set_current_thread_os_name(state->info->name);
   run_test(state);
   try {
     // Letting go of the queue may destroy it, with the completions that an
@@ -428,7 +434,7 @@ void join_case(std::optional<CaseHandle> handle, FinishedCase& finished) {
 }
 
 std::string_view current_thread_name() {
-  if (worker_name != nullptr) return *worker_name;
+  if (const std::string* name = worker_name()) return *name;
   return platform::is_main_thread() ? "main" : "<unnamed>";
 }
 
