@@ -17,8 +17,8 @@ TEST(Monitor, ATimedWaitEndsNoEarlierThanItsDeadline) {
   // Past, now, and waits that are not whole milliseconds, which a system
   // counting milliseconds must round up rather than down.
   for (const steady_clock::duration wait :
-       {steady_clock::duration(-1s), steady_clock::duration::zero(),
-        steady_clock::duration(1500us), steady_clock::duration(20300us)}) {
+       {steady_clock::duration(-1s), steady_clock::duration::zero(), steady_clock::duration(1500us),
+        steady_clock::duration(20300us)}) {
     const std::lock_guard lock(monitor);
     const steady_clock::time_point deadline = steady_clock::now() + wait;
     // Nobody notifies; a wake-up that is not one may still end a wait.
@@ -43,10 +43,12 @@ std::thread notify_later(Monitor& monitor, bool& ready) {
 TEST(Monitor, ANotificationWakesAWaiter) {
   Monitor monitor;
   bool ready = false;
+  // Read through a call: the other thread sets it.
+  const auto is_ready = [&ready] { return ready; };
   std::thread notifier = notify_later(monitor, ready);
   {
     const std::lock_guard lock(monitor);
-    while (!ready) monitor.wait();
+    while (!is_ready()) monitor.wait();
   }
   notifier.join();
 
@@ -57,7 +59,7 @@ TEST(Monitor, ANotificationWakesAWaiter) {
   bool woken = true;
   {
     const std::lock_guard lock(monitor);
-    while (!ready && woken) woken = monitor.wait_until(deadline);
+    while (!is_ready() && woken) woken = monitor.wait_until(deadline);
   }
   notifier.join();
   EXPECT_TRUE(woken);
