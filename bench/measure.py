@@ -187,6 +187,8 @@ def groups(bench: Bench, quick: bool, runs: int) -> list[tuple[str, str, list[Ro
             Row("work-gtest", "GoogleTest (serial)", [bench.exe("work_gtest")], runs=heavy_runs),
             Row("work-floor", "work floor (same bodies, 2 plain threads)", [bench.exe("work_floor")],
                 runs=heavy_runs),
+            Row("work-handoff", "hand-off floor (a thread per body, started and joined by one thread)",
+                [bench.exe("work_handoff_floor")], runs=heavy_runs),
             Row("work-ours", "ours, default threads", [bench.exe("work_suite")], runs=heavy_runs),
             Row("work-ours-1", "ours, --test-threads 1", [bench.exe("work_suite"), "--test-threads", "1"],
                 runs=heavy_runs),
@@ -206,9 +208,13 @@ def groups(bench: Bench, quick: bool, runs: int) -> list[tuple[str, str, list[Ro
         "golden", "4. Golden suite against the stand-in (ratio: wall / spawn floor, serial rows / serial floor)",
         [
             Row("golden-floor", "spawn floor (2 at a time)", [bench.exe("spawn_floor")], runs=light_runs * 2),
+            Row("golden-handoff", "spawn floor, handed over (2 at a time)",
+                [bench.exe("spawn_floor"), "1", "2", "handoff"], runs=light_runs * 2),
             Row("golden-ours", "golden_vesk, default threads", [golden], runs=light_runs * 2),
             Row("golden-floor-1", "spawn floor (1 at a time)", [bench.exe("spawn_floor"), "1", "1"],
                 runs=light_runs * 2),
+            Row("golden-handoff-1", "spawn floor, handed over (1 at a time)",
+                [bench.exe("spawn_floor"), "1", "1", "handoff"], runs=light_runs * 2),
             Row("golden-ours-1", "golden_vesk --test-threads 1", [golden, "--test-threads", "1"],
                 runs=light_runs * 2),
         ],
@@ -333,6 +339,13 @@ def targets(bench: Bench, quick: bool, capture_bytes: int) -> list[Target]:
     value = ratio(bench.wall("work-ours"), bench.wall("work-floor"))
     found.append(Target("work-bound: ours, default threads / work floor <= 1.03x", value,
                         None if value is None else value <= 1.03))
+    # Not a target: the runner's own share, against bodies handed over between
+    # threads as the runner's structure hands them over.
+    value = ratio(bench.wall("work-ours"), bench.wall("work-handoff"))
+    found.append(Target("work-bound: ours / hand-off floor (for reference)", value, None))
+    value = ratio(bench.wall("work-handoff"), bench.wall("work-floor"))
+    found.append(Target("work-bound: hand-off floor / work floor, the hand-over's cost here (for reference)",
+                        value, None))
     value = ratio(bench.wall("work-gtest"), bench.wall("work-ours"))
     found.append(Target("work-bound: GoogleTest / ours >= 1.6x", value, None if value is None else value >= 1.6))
     # Not a target: what two plain threads gain over GoogleTest on this machine,
@@ -357,6 +370,9 @@ def targets(bench: Bench, quick: bool, capture_bytes: int) -> list[Target]:
     value = ratio(bench.wall("golden-ours-1"), bench.wall("golden-floor-1"))
     found.append(Target("golden suite, --test-threads 1 / serial spawn floor <= 1.05x", value,
                         None if value is None else value <= 1.05))
+    for suffix, what in (("", "default threads"), ("-1", "--test-threads 1")):
+        value = ratio(bench.wall(f"golden-ours{suffix}"), bench.wall(f"golden-handoff{suffix}"))
+        found.append(Target(f"golden suite, {what} / handed-over spawn floor (for reference)", value, None))
     for form in ("json", "junit"):
         figures = bench.figures.get(f"capture-{form}")
         rate = capture_bytes / figures.wall / 1e9 if figures else None

@@ -85,8 +85,8 @@ void BM_Utf8InChunks(benchmark::State& state) {
 }
 BENCHMARK(BM_Utf8InChunks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The output as JUnit CDATA text, into a fresh fragment each time as the
-// JUnit report builds one per test.
+// The output as JUnit CDATA text, into a fresh string each time, as the
+// detailed JUnit document builds a failure's text.
 void BM_JunitCdata(benchmark::State& state) {
   const std::string& output = captured_output();
   for (auto _ : state) {
@@ -97,6 +97,21 @@ void BM_JunitCdata(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output.size()));
 }
 BENCHMARK(BM_JunitCdata)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The output as JUnit CDATA text, escaped a chunk at a time into an output,
+// as the JUnit report writes a test's system-out when the run ends.
+void BM_JunitCdataInChunks(benchmark::State& state) {
+  const std::string& output = captured_output();
+  DiscardingOutput out;
+  std::string chunk;
+  for (auto _ : state) {
+    runner::ChunkWriter writer(out, chunk);
+    runner::write_junit_cdata(writer, output);
+    benchmark::DoNotOptimize(writer.finish());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output.size()));
+}
+BENCHMARK(BM_JunitCdataInChunks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One 128-byte line through the print facility into a capture buffer.
 void BM_PrintCapturedLine(benchmark::State& state) {

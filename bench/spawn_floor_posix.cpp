@@ -4,9 +4,11 @@
 // scenarios at a time, and nothing else: no runner, no golden files, no
 // checks.
 //
-//     spawn_floor [REPEAT [THREADS]]   (each scenario REPEAT times, default 1;
-//                                       THREADS default 2, the suite's default
-//                                       on this machine)
+//     spawn_floor [REPEAT [THREADS [handoff]]]
+//         each scenario REPEAT times, default 1; THREADS default 2, the
+//         suite's default on this machine; with `handoff`, each scenario on a
+//         thread of its own that the main thread starts and joins, as the
+//         runner hands tests over, instead of threads that take the next one
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -22,6 +24,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "bench/handoff_lanes.hpp"
 
 extern char** environ;
 
@@ -179,6 +183,11 @@ int main(int argc, char** argv) {
   const unsigned long thread_count = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 2;
   const std::vector<Scenario> table = scenarios();
   const std::size_t total = table.size() * repeat;
+  if (argc > 3 && std::string_view(argv[3]) == "handoff") {
+    bench::run_handed_over(total, thread_count,
+                           [&table](std::size_t i) { run_scenario(table[i % table.size()]); });
+    return 0;
+  }
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t i = next++; i < total; i = next++) run_scenario(table[i % table.size()]);

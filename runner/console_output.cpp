@@ -80,7 +80,7 @@ class FlushingSink final : public ReportSink {
   }
   std::error_code on_result(const TestCaseInfo& info, RunKind kind, const CaseOutcome& outcome,
                             std::optional<std::chrono::nanoseconds> exec_time,
-                            std::string_view output, const RunTally& tally) override {
+                            const CapturedOutput& output, const RunTally& tally) override {
     return flushed(report_->on_result(info, kind, outcome, exec_time, output, tally));
   }
   RunVerdict on_run_finish(const RunTally& tally) override {

@@ -97,30 +97,32 @@ class RunDriver {
   std::error_code result(const TestCaseInfo& info, const CaseOutcome& outcome,
                          std::optional<std::chrono::nanoseconds> exec_time = std::nullopt,
                          std::string output = {}, RunKind kind = RunKind::Test) {
-    if (auto error = report_.on_result(info, kind, outcome, exec_time, output, tally_)) {
+    if (auto error =
+            report_.on_result(info, kind, outcome, exec_time, CapturedOutput(output), tally_)) {
       return error;
     }
     switch (outcome.kind) {
       case OutcomeKind::Ok:
         ++tally_.passed;
-        tally_.successes.push_back({info, std::move(output)});
+        tally_.successes.push_back({info, CapturedOutput(std::move(output))});
         break;
       case OutcomeKind::Failed:
         ++tally_.failed;
-        tally_.failures.push_back({info, std::move(output)});
+        tally_.failures.push_back({info, CapturedOutput(std::move(output))});
         break;
       case OutcomeKind::FailedWithMessage:
         ++tally_.failed;
-        tally_.failures.push_back({info, std::move(output) + "note: " + outcome.message});
+        tally_.failures.push_back(
+            {info, CapturedOutput(std::move(output) + "note: " + outcome.message)});
         break;
       case OutcomeKind::Ignored:
         ++tally_.ignored;
-        tally_.ignores.push_back({info, std::move(output)});
+        tally_.ignores.push_back({info, CapturedOutput(std::move(output))});
         break;
       case OutcomeKind::Benchmarked: ++tally_.measured; break;
       case OutcomeKind::TimeLimitExceeded:
         ++tally_.failed;
-        tally_.time_failures.push_back({info, std::move(output)});
+        tally_.time_failures.push_back({info, CapturedOutput(std::move(output))});
         break;
     }
     return {};

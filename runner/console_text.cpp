@@ -78,7 +78,7 @@ std::error_code write_results_block(Output& out, std::string_view title,
     first_output = false;
     header += "---- " + test.info.name + " stdout ----\n";
     if (auto error = out.write(header)) return error;
-    if (auto error = write_decoded(out, test.output, chunk)) return error;
+    if (auto error = write_decoded(out, test.output.text(), chunk)) return error;
     if (auto error = out.write("\n")) return error;
   }
 

@@ -31,7 +31,8 @@ std::string large_mixed_output() {
 
 TEST(ResultsBlock, LargeOutputIsShownWhole) {
   const std::string output = large_mixed_output();
-  std::vector<TestWithOutput> tests = {{test_info("big"), output}, {test_info("empty"), ""}};
+  std::vector<TestWithOutput> tests = {{test_info("big"), CapturedOutput(output)},
+                                       {test_info("empty"), CapturedOutput()}};
   RecordingOutput out;
   ASSERT_FALSE(console_text::write_results_block(out, "failures", tests));
   const std::string expected = "\nfailures:\n\n---- big stdout ----\n" + decode_utf8_lossy(output) +

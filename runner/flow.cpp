@@ -226,13 +226,26 @@ std::error_code Run::run_benchmarks(const std::vector<NumberedEntry>& benchmarks
   return {};
 }
 
-// The tally keeps the descriptor that the reports were given, and takes the
-// output over: captured output can be hundreds of MiB, and copying it would
-// double the run's memory.
+// The tally keeps the descriptor that the reports were given, and a share of
+// the output's storage: captured output can be hundreds of MiB, and copying
+// it would double the run's memory.
 TestWithOutput kept(const TestCaseInfo& info, std::optional<TestCaseInfo>& adjusted,
-                    std::string& output) {
+                    const std::shared_ptr<const std::string>& storage) {
+  CapturedOutput output(storage, storage ? storage->size() : 0);
   if (adjusted) return {std::move(*adjusted), std::move(output)};
   return {info, std::move(output)};
+}
+
+// The storage of a test's output, shared by the reports and the tally; none
+// for an empty one, which most tests of a large suite have. A failure with
+// a message has the note added after the output: the tally's lists show it.
+std::shared_ptr<const std::string> output_storage(FinishedCase& done) {
+  if (done.outcome.kind == OutcomeKind::FailedWithMessage) {
+    done.output += "note: ";
+    done.output += done.outcome.message;
+  }
+  if (done.output.empty()) return nullptr;
+  return std::make_shared<const std::string>(std::move(done.output));
 }
 
 std::error_code Run::handle_result(FinishedCase& done) {
@@ -247,8 +260,11 @@ std::error_code Run::handle_result(FinishedCase& done) {
     }
     if (std::error_code error = log_->write_line(line)) return error;
   }
+  const std::size_t output_size = done.output.size();
+  const std::shared_ptr<const std::string> storage = output_storage(done);
+  const CapturedOutput output(storage, output_size);
   if (std::error_code error =
-          report_.on_result(info, selected.kind, done.outcome, done.exec_time, done.output, tally_))
+          report_.on_result(info, selected.kind, done.outcome, done.exec_time, output, tally_))
     return error;
   switch (done.outcome.kind) {
     case OutcomeKind::Ok:
@@ -256,26 +272,21 @@ std::error_code Run::handle_result(FinishedCase& done) {
       // Reports read the passed tests only to show their output; keeping a
       // descriptor per passed test otherwise costs more than the rest of
       // the run's bookkeeping for a large suite.
-      if (settings_.show_output) tally_.successes.push_back(kept(info, adjusted, done.output));
+      if (settings_.show_output) tally_.successes.push_back(kept(info, adjusted, storage));
       break;
     case OutcomeKind::Failed:
-      ++tally_.failed;
-      tally_.failures.push_back(kept(info, adjusted, done.output));
-      break;
     case OutcomeKind::FailedWithMessage:
       ++tally_.failed;
-      done.output += "note: ";
-      done.output += done.outcome.message;
-      tally_.failures.push_back(kept(info, adjusted, done.output));
+      tally_.failures.push_back(kept(info, adjusted, storage));
       break;
     case OutcomeKind::Ignored:
       ++tally_.ignored;
-      tally_.ignores.push_back(kept(info, adjusted, done.output));
+      tally_.ignores.push_back(kept(info, adjusted, storage));
       break;
     case OutcomeKind::Benchmarked: ++tally_.measured; break;
     case OutcomeKind::TimeLimitExceeded:
       ++tally_.failed;
-      tally_.time_failures.push_back(kept(info, adjusted, done.output));
+      tally_.time_failures.push_back(kept(info, adjusted, storage));
       break;
   }
   return {};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runner/number_forms.hpp"
+#include "runner/print.hpp"
 #include "runner/report_testing.hpp"
 
 namespace runner {
@@ -39,6 +40,10 @@ TestEntry bench_named(std::string name) {
 
 TestResult passes() { return std::nullopt; }
 TestResult returns_failure() { return "went wrong"; }
+TestResult prints_and_passes() {
+  print_out("printed\n");
+  return std::nullopt;
+}
 
 // ---- name_width ----
 
@@ -157,7 +162,8 @@ class RecordingSink final : public testing::NullReport {
   std::error_code on_result(const TestCaseInfo& info, RunKind /*kind*/,
                             const CaseOutcome& /*outcome*/,
                             std::optional<std::chrono::nanoseconds> /*exec_time*/,
-                            std::string_view /*output*/, const RunTally& tally) override {
+                            const CapturedOutput& output, const RunTally& tally) override {
+    outputs.push_back(output);
     return record("result " + info.name + " seen " + std::to_string(tally.passed) + "/" +
                   std::to_string(tally.failed) + "/" + std::to_string(tally.ignored));
   }
@@ -169,6 +175,8 @@ class RecordingSink final : public testing::NullReport {
   }
 
   std::vector<std::string> events;
+  // The outputs the results came with, kept as a report keeps them.
+  std::vector<CapturedOutput> outputs;
   std::optional<RunTally> final_tally;
   std::string fail_on;  // the event that answers with an I/O error
 
@@ -296,7 +304,31 @@ TEST(RunFlow, FailureWithMessageAndNoOutputEntersFailuresAsItsNote) {
   ASSERT_TRUE(sink.final_tally.has_value());
   ASSERT_EQ(sink.final_tally->failures.size(), 1u);
   EXPECT_EQ(sink.final_tally->failures[0].info.name, "should_fail");
-  EXPECT_EQ(sink.final_tally->failures[0].output, "note: test did not panic as expected");
+  EXPECT_EQ(sink.final_tally->failures[0].output.text(), "note: test did not panic as expected");
+}
+
+// A report sees a failure's output without the note that the tally's text
+// adds after it, and shares the tally's storage rather than holding a copy:
+// an output may be hundreds of MiB.
+TEST(RunFlow, ReportsShareTheTallysOutputWithoutTheNote) {
+  RecordingSink sink;
+  TestEntry returns = test_named("a_should_fail", &prints_and_passes);
+  returns.info.should_panic.kind = ShouldPanicKind::Yes;
+  RunSettings settings = threads(1);
+  settings.show_output = true;
+  const std::vector<TestEntry> entries = {returns, test_named("b_chatty", &prints_and_passes)};
+  EXPECT_FALSE(run_flow(settings, entries, sink, kLongRunning).success);
+  ASSERT_TRUE(sink.final_tally.has_value());
+  ASSERT_EQ(sink.outputs.size(), 2u);
+  ASSERT_EQ(sink.final_tally->failures.size(), 1u);
+  ASSERT_EQ(sink.final_tally->successes.size(), 1u);
+  const std::string_view failure = sink.final_tally->failures[0].output.text();
+  const std::string_view success = sink.final_tally->successes[0].output.text();
+  EXPECT_EQ(sink.outputs[0].text(), "printed\n");
+  EXPECT_EQ(failure, "printed\nnote: test did not panic as expected");
+  EXPECT_EQ(sink.outputs[0].text().data(), failure.data());
+  EXPECT_EQ(sink.outputs[1].text(), "printed\n");
+  EXPECT_EQ(sink.outputs[1].text().data(), success.data());
 }
 
 TEST(RunFlow, FilteredOutCountsTheEntriesLeftOut) {

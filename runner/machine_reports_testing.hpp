@@ -25,6 +25,7 @@ class RecordingOutput final : public Output {
  public:
   std::error_code write(std::string_view bytes) override {
     if (failing_) return failing_;
+    write_sizes.push_back(bytes.size());
     if (in_unit_) {
       writes.back() += bytes;
     } else {
@@ -48,7 +49,10 @@ class RecordingOutput final : public Output {
     return joined;
   }
 
+  // What was written, a unit as one piece.
   std::vector<std::string> writes;
+  // The size of every write, units' writes each on its own.
+  std::vector<std::size_t> write_sizes;
 
  private:
   std::error_code failing_;

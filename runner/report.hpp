@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "runner/outcome.hpp"
@@ -38,9 +40,35 @@ class Output {
   virtual void end_unit() {}
 };
 
+// A test's captured output: its bytes, in storage that the run holds once.
+// The tally keeps the storage of the tests it lists, and a report that
+// writes an output only when the run ends keeps a CapturedOutput too: a
+// share of that storage rather than a copy, since an output can be hundreds
+// of MiB. Storage may hold more than the output shown: the tally's text of a
+// failure with a message adds a note after the test's own output.
+class CapturedOutput {
+ public:
+  CapturedOutput() = default;
+  // Takes the bytes over as storage of their own.
+  explicit CapturedOutput(std::string bytes)
+      : storage_(std::make_shared<const std::string>(std::move(bytes))), size_(storage_->size()) {}
+  // The first `size` bytes of `storage`.
+  CapturedOutput(std::shared_ptr<const std::string> storage, std::size_t size)
+      : storage_(std::move(storage)), size_(size) {}
+
+  std::string_view text() const {
+    return storage_ ? std::string_view(*storage_).substr(0, size_) : std::string_view();
+  }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  std::shared_ptr<const std::string> storage_;
+  std::size_t size_ = 0;
+};
+
 struct TestWithOutput {
   TestCaseInfo info;
-  std::string output;
+  CapturedOutput output;
 };
 
 // The counts and lists of a run, kept by the run flow and shown by the
@@ -121,11 +149,12 @@ class ReportSink {
   // execution time when it was measured, its captured output (empty
   // without capture), and the tally, which does not count this result yet:
   // it is updated right after the call. May write the test's result or keep
-  // it for the end.
+  // it for the end; a report that keeps the output keeps `output` itself,
+  // which shares the storage that the tally keeps.
   virtual std::error_code on_result(const TestCaseInfo& info, RunKind kind,
                                     const CaseOutcome& outcome,
                                     std::optional<std::chrono::nanoseconds> exec_time,
-                                    std::string_view output, const RunTally& tally) = 0;
+                                    const CapturedOutput& output, const RunTally& tally) = 0;
 
   // 8. A run ends: once, last, with the final tally. May write what the
   // report kept for the end (the output of failures, the summary, a whole

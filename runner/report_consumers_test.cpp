@@ -151,8 +151,8 @@ std::string rich_json_stream(bool show_output) {
   for (const Result& r : results) {
     EXPECT_FALSE(report->on_test_start(r.info, RunKind::Test));
     EXPECT_FALSE(report->on_timeout(r.info));
-    EXPECT_FALSE(
-        report->on_result(r.info, RunKind::Test, r.outcome, r.exec_time, r.output, rich_tally()));
+    EXPECT_FALSE(report->on_result(r.info, RunKind::Test, r.outcome, r.exec_time,
+                                   CapturedOutput(r.output), rich_tally()));
   }
   EXPECT_FALSE(report->on_run_finish(rich_tally()).error);
   return out.all();
@@ -164,7 +164,8 @@ std::string rich_junit_document(bool show_output) {
   const RunTally tally = rich_tally();
   EXPECT_FALSE(report->on_run_start(tally.total, std::nullopt));
   for (const Result& r : rich_results()) {
-    EXPECT_FALSE(report->on_result(r.info, RunKind::Test, r.outcome, r.exec_time, r.output, tally));
+    EXPECT_FALSE(report->on_result(r.info, RunKind::Test, r.outcome, r.exec_time,
+                                   CapturedOutput(r.output), tally));
   }
   EXPECT_FALSE(report->on_run_finish(tally).error);
   return out.all();
@@ -189,7 +190,8 @@ TEST_F(ReportConsumers, JsonReadsBackTheText) {
   auto report = make_json_report(out);
   const TestCaseInfo info = test_info("a\tb\"c\x01");
   EXPECT_FALSE(report->on_result(info, RunKind::Test, CaseOutcome::failed_with("no \\ /\x7f"),
-                                 milliseconds(1500), "caf\xC3\xA9 \xFF\x1b[0m\r\n", RunTally{}));
+                                 milliseconds(1500), CapturedOutput("caf\xC3\xA9 \xFF\x1b[0m\r\n"),
+                                 RunTally{}));
   const CheckResult result = check("json", out.all(), true);
   EXPECT_TRUE(result.passed) << result.err;
   EXPECT_TRUE(same_bytes(
@@ -204,14 +206,14 @@ TEST_F(ReportConsumers, JunitReadsBackTheText) {
   auto report = make_junit_report(out);
   const RunTally tally = tally_of(3, 1, 1, 1);
   EXPECT_FALSE(report->on_run_start(3, std::nullopt));
-  EXPECT_FALSE(report->on_result(test_info("mod::r<&\"\x1b\t\r", TestKind::Unit), RunKind::Test,
-                                 CaseOutcome::failed_with("line 1\nsaid \"no\"\r\x01"),
-                                 milliseconds(1500),
-                                 "a]]>b<?c\n\nd\x1b[0m\r\ne\xEF\xBF\xBF<![CDATA[\n\xFF", tally));
+  EXPECT_FALSE(report->on_result(
+      test_info("mod::r<&\"\x1b\t\r", TestKind::Unit), RunKind::Test,
+      CaseOutcome::failed_with("line 1\nsaid \"no\"\r\x01"), milliseconds(1500),
+      CapturedOutput("a]]>b<?c\n\nd\x1b[0m\r\ne\xEF\xBF\xBF<![CDATA[\n\xFF"), tally));
   EXPECT_FALSE(report->on_result(test_info("ok"), RunKind::Test, CaseOutcome::ok(), std::nullopt,
-                                 "not shown", tally));
+                                 CapturedOutput("not shown"), tally));
   EXPECT_FALSE(report->on_result(ignored_info("skipped", "why"), RunKind::Test,
-                                 CaseOutcome::ignored(), std::nullopt, "", tally));
+                                 CaseOutcome::ignored(), std::nullopt, CapturedOutput(), tally));
   EXPECT_FALSE(report->on_run_finish(tally).error);
 
   const CheckResult result = check("junit", out.all(), true);

@@ -155,7 +155,7 @@ class JsonReport final : public ReportSink {
 
   std::error_code on_result(const TestCaseInfo& info, RunKind /*kind*/, const CaseOutcome& outcome,
                             std::optional<std::chrono::nanoseconds> exec_time,
-                            std::string_view output, const RunTally& /*tally*/) override {
+                            const CapturedOutput& output, const RunTally& /*tally*/) override {
     JsonLine line(out_, line_);
     if (outcome.kind == OutcomeKind::Benchmarked) {
       const BenchFigures& figures = outcome.bench;
@@ -169,7 +169,7 @@ class JsonReport final : public ReportSink {
     line.word("type", "test").text("name", info.name).word("event", event_word(outcome.kind));
     if (exec_time && config_.report_times) line.seconds("exec_time", *exec_time);
     if (!output.empty() && (outcome.kind != OutcomeKind::Ok || config_.show_output)) {
-      line.text("stdout", output);
+      line.text("stdout", output.text());
     }
     if (outcome.kind == OutcomeKind::FailedWithMessage) {
       line.text("message", outcome.message);

@@ -88,11 +88,11 @@ TEST(JsonReport, RunOfPassingAndFailingTests) {
   EXPECT_FALSE(report->on_test_start(setup, RunKind::Test));
   EXPECT_FALSE(report->on_test_start(list, RunKind::Test));
   EXPECT_FALSE(report->on_timeout(list));
-  EXPECT_FALSE(
-      report->on_result(setup, RunKind::Test, CaseOutcome::ok(), std::nullopt, "quiet\n", tally));
+  EXPECT_FALSE(report->on_result(setup, RunKind::Test, CaseOutcome::ok(), std::nullopt,
+                                 CapturedOutput("quiet\n"), tally));
   tally.passed = 1;
   EXPECT_FALSE(report->on_result(list, RunKind::Test, CaseOutcome::failed(), std::nullopt,
-                                 "exit code 1, expected 0\n", tally));
+                                 CapturedOutput("exit code 1, expected 0\n"), tally));
   tally.failed = 1;
   tally.filtered_out = 7;
   tally.exec_time = milliseconds(1500);
@@ -237,7 +237,8 @@ TEST(JsonReport, ResultLines) {
     RecordingOutput out;
     auto report = make_json_report(out, JsonConfig{c.show_output});
     RunTally tally;
-    EXPECT_FALSE(report->on_result(c.info, RunKind::Test, c.outcome, c.exec_time, c.output, tally))
+    EXPECT_FALSE(report->on_result(c.info, RunKind::Test, c.outcome, c.exec_time,
+                                   CapturedOutput(c.output), tally))
         << c.label;
     ASSERT_EQ(out.writes.size(), 1u) << c.label;
     EXPECT_TRUE(same_bytes(out.writes[0], c.line + "\n")) << c.label;
@@ -251,7 +252,7 @@ TEST(JsonReport, ResultLinesWithoutReportedTimesCarryNone) {
   auto report = make_json_report(out, JsonConfig{false, false});
   const RunTally tally;
   EXPECT_FALSE(report->on_result(test_info("t"), RunKind::Test, CaseOutcome::failed(),
-                                 milliseconds(250), "boom\n", tally));
+                                 milliseconds(250), CapturedOutput("boom\n"), tally));
   ASSERT_EQ(out.writes.size(), 1u);
   EXPECT_TRUE(same_bytes(out.writes[0],
                          R"({ "type": "test", "name": "t", "event": "failed", "stdout": "boom\n" })"
@@ -263,7 +264,8 @@ TEST(JsonReport, LineAfterAHugeOneIsWhole) {
   auto report = make_json_report(out);
   const TestCaseInfo t = test_info("t");
   const std::string big(3 << 20, 'x');
-  EXPECT_FALSE(report->on_result(t, RunKind::Test, CaseOutcome::failed(), std::nullopt, big, {}));
+  EXPECT_FALSE(report->on_result(t, RunKind::Test, CaseOutcome::failed(), std::nullopt,
+                                 CapturedOutput(big), {}));
   EXPECT_FALSE(report->on_timeout(t));
   const std::vector<std::string> lines = {
       R"({ "type": "test", "name": "t", "event": "failed", "stdout": ")" + big + "\" }",
@@ -283,7 +285,8 @@ TEST(JsonReport, LineOfManyChunksIsEscapedWhole) {
   RecordingOutput out;
   auto report = make_json_report(out);
   const TestCaseInfo t = test_info("t");
-  EXPECT_FALSE(report->on_result(t, RunKind::Test, CaseOutcome::failed(), std::nullopt, big, {}));
+  EXPECT_FALSE(report->on_result(t, RunKind::Test, CaseOutcome::failed(), std::nullopt,
+                                 CapturedOutput(big), {}));
   expect_lines(out, {R"({ "type": "test", "name": "t", "event": "failed", "stdout": ")" +
                      escaping_oracle::json_text(big) + "\" }"});
 }
@@ -302,8 +305,9 @@ TEST(JsonReport, WriteErrorsComeBack) {
   EXPECT_EQ(report->on_run_start(1, std::nullopt), broken_pipe);
   EXPECT_EQ(report->on_test_start(t, RunKind::Test), broken_pipe);
   EXPECT_EQ(report->on_timeout(t), broken_pipe);
-  EXPECT_EQ(report->on_result(t, RunKind::Test, CaseOutcome::ok(), std::nullopt, "", tally),
-            broken_pipe);
+  EXPECT_EQ(
+      report->on_result(t, RunKind::Test, CaseOutcome::ok(), std::nullopt, CapturedOutput(), tally),
+      broken_pipe);
   const RunVerdict verdict = report->on_run_finish(tally);
   EXPECT_EQ(verdict.error, broken_pipe);
   EXPECT_FALSE(verdict.success);

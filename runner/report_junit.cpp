@@ -3,13 +3,16 @@
 // carries the totals.
 //
 // A result is kept as the testcase fragment it will be written as, made when
-// it arrives: that is the one copy of a test's output the report has to
-// hold, where keeping the raw output would mean a second copy at the end.
+// it arrives, but for its captured output: the report keeps a share of the
+// output that the tally holds anyway, and escapes it straight into the
+// output when the run ends. An escaped copy would be a second copy of every
+// output the document shows, up to hundreds of MiB.
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "runner/chunk_writer.hpp"
 #include "runner/failure_report.hpp"
 #include "runner/number_forms.hpp"
 #include "runner/report_escaping.hpp"
@@ -19,9 +22,13 @@
 namespace runner {
 namespace {
 
-// Fragments are gathered into writes of about this size; a larger one is
-// written on its own rather than copied.
-constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
+// One result as it will be written: `head`, then, when `system_out` is not
+// empty, a system-out element that holds it, then `tail`.
+struct Fragment {
+  std::string head;
+  CapturedOutput system_out;
+  std::string tail;
+};
 
 struct ShownName {
   std::string class_name;
@@ -101,16 +108,12 @@ void append_position(std::string& out, const TestCaseInfo& info) {
   out += '"';
 }
 
-void append_system_out(std::string& out, std::string_view output) {
-  out += "<system-out>";
-  append_junit_cdata(out, output);
-  out += "</system-out>";
-}
-
 // The fragment of one result; nothing for an ignored test.
-void append_testcase(std::string& out, const TestCaseInfo& info, const CaseOutcome& outcome,
-                     std::chrono::nanoseconds duration, std::string_view output, bool show_output) {
+void append_testcase(Fragment& fragment, const TestCaseInfo& info, const CaseOutcome& outcome,
+                     std::chrono::nanoseconds duration, const CapturedOutput& output,
+                     bool show_output) {
   if (outcome.kind == OutcomeKind::Ignored) return;
+  std::string& out = fragment.head;
   const ShownName name = shown_name(info);
   if (outcome.kind == OutcomeKind::Benchmarked) {
     // The time of a benchmark is the sum of its samples in nanoseconds.
@@ -126,7 +129,7 @@ void append_testcase(std::string& out, const TestCaseInfo& info, const CaseOutco
         return;
       }
       out += '>';
-      append_system_out(out, output);
+      fragment.system_out = output;
       break;
     case OutcomeKind::TimeLimitExceeded:
       // The output of a test that ran too long is never shown.
@@ -136,16 +139,16 @@ void append_testcase(std::string& out, const TestCaseInfo& info, const CaseOutco
       out += "><failure message=\"";
       append_xml_attribute(out, outcome.message);
       out += "\" type=\"assert\"/>";
-      if (!output.empty()) append_system_out(out, output);
+      fragment.system_out = output;
       break;
     case OutcomeKind::Failed:
     case OutcomeKind::Ignored:
     case OutcomeKind::Benchmarked:
       out += "><failure type=\"assert\"/>";
-      if (!output.empty()) append_system_out(out, output);
+      fragment.system_out = output;
       break;
   }
-  out += "</testcase>";
+  fragment.tail = "</testcase>";
 }
 
 // What a failed test without a failure report or a message of its own is
@@ -183,9 +186,10 @@ void append_detailed_failure(std::string& out, const TestCaseInfo& info, const C
 }
 
 // The detailed fragment of one result, ignored tests included.
-void append_detailed_testcase(std::string& out, const TestCaseInfo& info,
+void append_detailed_testcase(Fragment& fragment, const TestCaseInfo& info,
                               const CaseOutcome& outcome, std::chrono::nanoseconds duration,
-                              std::string_view output, const JunitConfig& config) {
+                              const CapturedOutput& output, const JunitConfig& config) {
+  std::string& out = fragment.head;
   const ShownName name = shown_name(info, config);
   if (outcome.kind == OutcomeKind::Benchmarked) {
     append_testcase_start(out, name, "benchmark::", shortest_decimal(outcome.bench.sum));
@@ -202,7 +206,7 @@ void append_detailed_testcase(std::string& out, const TestCaseInfo& info,
         return;
       }
       out += '>';
-      append_system_out(out, output);
+      fragment.system_out = output;
       break;
     case OutcomeKind::Ignored:
       out += "><skipped";
@@ -220,11 +224,11 @@ void append_detailed_testcase(std::string& out, const TestCaseInfo& info,
     case OutcomeKind::Failed:
     case OutcomeKind::Benchmarked:
       out += '>';
-      append_detailed_failure(out, info, outcome, output);
-      if (!output.empty()) append_system_out(out, output);
+      append_detailed_failure(out, info, outcome, output.text());
+      fragment.system_out = output;
       break;
   }
-  out += "</testcase>";
+  fragment.tail = "</testcase>";
 }
 
 void append_count(std::string& out, std::string_view attribute, std::size_t count) {
@@ -253,11 +257,11 @@ class JunitReport final : public ReportSink {
 
   std::error_code on_result(const TestCaseInfo& info, RunKind, const CaseOutcome& outcome,
                             std::optional<std::chrono::nanoseconds> exec_time,
-                            std::string_view output, const RunTally& /*tally*/) override {
+                            const CapturedOutput& output, const RunTally& /*tally*/) override {
     // The plain document leaves ignored tests out; the detailed one skips them.
     if (outcome.kind == OutcomeKind::Ignored && !config_.detail) return {};
     const std::chrono::nanoseconds duration = exec_time.value_or(std::chrono::nanoseconds{0});
-    std::string fragment;
+    Fragment fragment;
     if (config_.detail) {
       append_detailed_testcase(fragment, info, outcome, duration, output, config_);
     } else {
@@ -275,43 +279,33 @@ class JunitReport final : public ReportSink {
  private:
   std::error_code write_body(const RunTally& tally) {
     // The results are given up as they are written, whatever happens.
-    std::vector<std::string> fragments = std::exchange(fragments_, {});
-    std::string chunk =
+    std::vector<Fragment> fragments = std::exchange(fragments_, {});
+    std::string head =
         "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\"";
-    append_count(chunk, "failures", tally.failed);
-    append_count(chunk, "tests", tally.total);
-    append_count(chunk, "skipped", tally.ignored);
-    chunk += " >";
-    for (std::string& fragment : fragments) {
-      if (chunk.size() + fragment.size() > kWriteChunk && !chunk.empty()) {
-        if (const std::error_code error = out_.write(chunk)) return error;
-        chunk.clear();
+    append_count(head, "failures", tally.failed);
+    append_count(head, "tests", tally.total);
+    append_count(head, "skipped", tally.ignored);
+    head += " >";
+    std::string buffer;
+    ChunkWriter writer(out_, buffer);
+    writer.put(head);
+    for (Fragment& fragment : fragments) {
+      writer.put(fragment.head);
+      if (!fragment.system_out.empty()) {
+        writer.put("<system-out>");
+        write_junit_cdata(writer, fragment.system_out.text());
+        writer.put("</system-out>");
       }
-      if (fragment.size() >= kWriteChunk) {
-        if (const std::error_code error = write_in_chunks(fragment)) return error;
-      } else {
-        chunk += fragment;
-      }
-      std::string().swap(fragment);
+      writer.put(fragment.tail);
+      fragment = {};
     }
-    chunk += "<system-out/><system-err/></testsuite></testsuites>\n";
-    return out_.write(chunk);
-  }
-
-  // A large fragment goes out a chunk at a time: the document needs no
-  // single write, and one write of hundreds of MiB into a file costs up to
-  // four times what the same bytes cost in writes of a MiB (measured on
-  // Linux: 0.11-0.43 s against 0.10-0.12 s for 256 MiB).
-  std::error_code write_in_chunks(std::string_view text) {
-    for (std::size_t at = 0; at < text.size(); at += kWriteChunk) {
-      if (const std::error_code error = out_.write(text.substr(at, kWriteChunk))) return error;
-    }
-    return {};
+    writer.put("<system-out/><system-err/></testsuite></testsuites>\n");
+    return writer.finish();
   }
 
   Output& out_;
   const JunitConfig config_;
-  std::vector<std::string> fragments_;
+  std::vector<Fragment> fragments_;
 };
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "runner/machine_reports_testing.hpp"
+#include "runner/report_escaping.hpp"
 #include "runner/report_junit.hpp"
 
 namespace runner {
@@ -45,7 +47,8 @@ std::string document_of(const std::vector<Result>& results, const RunTally& tall
   EXPECT_FALSE(report->on_run_start(tally.total, std::nullopt));
   for (const Result& r : results) {
     EXPECT_FALSE(report->on_test_start(r.info, RunKind::Test));
-    EXPECT_FALSE(report->on_result(r.info, RunKind::Test, r.outcome, r.exec_time, r.output, tally));
+    EXPECT_FALSE(report->on_result(r.info, RunKind::Test, r.outcome, r.exec_time,
+                                   CapturedOutput(r.output), tally));
   }
   const RunVerdict verdict = report->on_run_finish(tally);
   EXPECT_FALSE(verdict.error);
@@ -82,8 +85,8 @@ TEST(JunitReport, WritesNothingBeforeTheRunFinishes) {
   EXPECT_FALSE(report->on_run_start(1, 7));
   EXPECT_FALSE(report->on_test_start(t, RunKind::Test));
   EXPECT_FALSE(report->on_timeout(t));
-  EXPECT_FALSE(report->on_result(t, RunKind::Test, CaseOutcome::failed(), milliseconds(1), "out\n",
-                                 tally_of(1, 0, 0, 0)));
+  EXPECT_FALSE(report->on_result(t, RunKind::Test, CaseOutcome::failed(), milliseconds(1),
+                                 CapturedOutput("out\n"), tally_of(1, 0, 0, 0)));
   EXPECT_EQ(out.all(), kDeclaration);
 }
 
@@ -348,7 +351,7 @@ TEST(JunitReport, OneLineWhateverTheText) {
 }
 
 TEST(JunitReport, LargeOutputIsWrittenInPiecesThatAddUp) {
-  // Fragments below a MiB are gathered; a larger one goes out a MiB at a time.
+  // The document goes out in bounded writes, whatever the size of an output.
   const std::string outputs[] = {std::string(700 << 10, 'x'), std::string((5 << 19) + 3, 'y'),
                                  std::string(700 << 10, 'z')};
   std::vector<Result> results;
@@ -363,9 +366,60 @@ TEST(JunitReport, LargeOutputIsWrittenInPiecesThatAddUp) {
   }
   RecordingOutput out;
   const std::string document = document_of(results, tally_of(3, 0, 3, 0), {}, &out);
-  EXPECT_GT(out.writes.size(), 4u);
-  for (const std::string& write : out.writes) EXPECT_LE(write.size(), std::size_t{1} << 20);
+  EXPECT_GT(out.write_sizes.size(), 4u);
+  for (const std::size_t size : out.write_sizes) EXPECT_LE(size, std::size_t{1} << 20);
   EXPECT_TRUE(same_bytes(document, kDeclaration + suite_start(3, 3, 0) + cases + kClosing));
+}
+
+// Outputs are escaped into the document only when the run finishes, across
+// the writes' boundaries, next to results that show none.
+TEST(JunitReport, OutputsOfEverySizeAreEscapedWhole) {
+  std::string mixed;
+  for (int i = 0; mixed.size() < (600u << 10); ++i) {
+    mixed += "line " + std::to_string(i) + " ]]> <? \xC3( \x01\n";
+  }
+  const std::string edge = std::string((256u << 10) - 2, 'e') + "]]>\n";
+  const std::vector<Result> results = {
+      {test_info("mixed"), CaseOutcome::failed(), std::nullopt, mixed},
+      {test_info("quiet"), CaseOutcome::ok(), std::nullopt, ""},
+      {test_info("edge"), CaseOutcome::ok(), std::nullopt, edge},
+      {test_info("short"), CaseOutcome::failed(), std::nullopt, "a\n"},
+      {test_info("silent"), CaseOutcome::failed(), std::nullopt, ""},
+  };
+  const auto shown = [](std::string_view output) {
+    return "<system-out>" + junit_cdata(output) + "</system-out>";
+  };
+  const std::string document = document_of(results, tally_of(5, 2, 3, 0), {true});
+  EXPECT_TRUE(same_bytes(
+      document,
+      concat(
+          {kDeclaration, suite_start(3, 5, 0),
+           R"(<testcase classname="integration" name="mixed" time="0"><failure type="assert"/>)",
+           shown(mixed), "</testcase>",
+           R"(<testcase classname="integration" name="quiet" time="0"/>)",
+           R"(<testcase classname="integration" name="edge" time="0">)", shown(edge), "</testcase>",
+           R"(<testcase classname="integration" name="short" time="0"><failure type="assert"/>)",
+           shown("a\n"), "</testcase>",
+           R"(<testcase classname="integration" name="silent" time="0"><failure type="assert"/>)",
+           "</testcase>", kClosing})));
+}
+
+// The report is given a share of storage that the tally's text of the
+// failure extends with a note; the document shows the output alone.
+TEST(JunitReport, ShowsOnlyTheOutputOfSharedStorage) {
+  const auto storage = std::make_shared<const std::string>("out\nnote: boom");
+  for (const bool detail : {false, true}) {
+    RecordingOutput out;
+    auto report = make_junit_report(out, {false, detail, ""});
+    const RunTally tally = tally_of(1, 0, 1, 0);
+    EXPECT_FALSE(report->on_result(test_info("t"), RunKind::Test, CaseOutcome::failed_with("boom"),
+                                   std::nullopt, CapturedOutput(storage, 4), tally));
+    EXPECT_FALSE(report->on_run_finish(tally).error);
+    EXPECT_NE(out.all().find("<system-out><![CDATA[out]]>&#xA;<![CDATA[]]></system-out>"),
+              std::string::npos)
+        << detail << ": " << out.all();
+    EXPECT_EQ(out.all().find("note: boom"), std::string::npos) << detail;
+  }
 }
 
 TEST(JunitReport, FinishingEmptiesTheList) {
@@ -373,8 +427,8 @@ TEST(JunitReport, FinishingEmptiesTheList) {
   auto report = make_junit_report(out);
   const RunTally tally = tally_of(1, 1, 0, 0);
   EXPECT_FALSE(report->on_run_start(1, std::nullopt));
-  EXPECT_FALSE(
-      report->on_result(test_info("t"), RunKind::Test, CaseOutcome::ok(), std::nullopt, "", tally));
+  EXPECT_FALSE(report->on_result(test_info("t"), RunKind::Test, CaseOutcome::ok(), std::nullopt,
+                                 CapturedOutput(), tally));
   EXPECT_FALSE(report->on_run_finish(tally).error);
   out.writes.clear();
   EXPECT_FALSE(report->on_run_finish(tally).error);
@@ -389,8 +443,8 @@ TEST(JunitReport, WriteErrorsComeBack) {
   EXPECT_EQ(report->on_run_start(1, std::nullopt), broken_pipe);
 
   const RunTally tally = tally_of(1, 1, 0, 0);
-  EXPECT_FALSE(
-      report->on_result(test_info("t"), RunKind::Test, CaseOutcome::ok(), std::nullopt, "", tally));
+  EXPECT_FALSE(report->on_result(test_info("t"), RunKind::Test, CaseOutcome::ok(), std::nullopt,
+                                 CapturedOutput(), tally));
   const RunVerdict verdict = report->on_run_finish(tally);
   EXPECT_EQ(verdict.error, broken_pipe);
   EXPECT_FALSE(verdict.success);

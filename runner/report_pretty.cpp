@@ -49,7 +49,7 @@ class PrettyReport final : public ReportSink {
 
   std::error_code on_result(const TestCaseInfo& info, RunKind kind, const CaseOutcome& outcome,
                             std::optional<std::chrono::nanoseconds> exec_time,
-                            std::string_view /*output*/, const RunTally& /*tally*/) override {
+                            const CapturedOutput& /*output*/, const RunTally& /*tally*/) override {
     if (config_.multithreaded) {
       if (auto error = out_.write(label(info, kind))) return error;
     }

@@ -38,7 +38,7 @@ std::error_code ReportTee::on_timeout(const TestCaseInfo& info) {
 std::error_code ReportTee::on_result(const TestCaseInfo& info, RunKind kind,
                                      const CaseOutcome& outcome,
                                      std::optional<std::chrono::nanoseconds> exec_time,
-                                     std::string_view output, const RunTally& tally) {
+                                     const CapturedOutput& output, const RunTally& tally) {
   if (std::error_code error = first_.on_result(info, kind, outcome, exec_time, output, tally))
     return error;
   return second().on_result(info, kind, outcome, exec_time, output, tally);

@@ -33,7 +33,7 @@ class ReportTee : public ReportSink {
   std::error_code on_timeout(const TestCaseInfo& info) final;
   std::error_code on_result(const TestCaseInfo& info, RunKind kind, const CaseOutcome& outcome,
                             std::optional<std::chrono::nanoseconds> exec_time,
-                            std::string_view output, const RunTally& tally) final;
+                            const CapturedOutput& output, const RunTally& tally) final;
   RunVerdict on_run_finish(const RunTally& tally) final;
 
  protected:

@@ -34,8 +34,8 @@ std::error_code play_every_event(ReportSink& report) {
   if (auto error = report.on_run_start(1, std::nullopt)) return error;
   if (auto error = report.on_test_start(info, RunKind::Test)) return error;
   if (auto error = report.on_timeout(info)) return error;
-  if (auto error =
-          report.on_result(info, RunKind::Test, CaseOutcome::ok(), std::nullopt, "", tally))
+  if (auto error = report.on_result(info, RunKind::Test, CaseOutcome::ok(), std::nullopt,
+                                    CapturedOutput(), tally))
     return error;
   return report.on_run_finish(tally).error;
 }

@@ -43,7 +43,7 @@ class TerseReport final : public ReportSink {
 
   std::error_code on_result(const TestCaseInfo& info, RunKind kind, const CaseOutcome& outcome,
                             std::optional<std::chrono::nanoseconds> /*exec_time*/,
-                            std::string_view /*output*/, const RunTally& /*tally*/) override {
+                            const CapturedOutput& /*output*/, const RunTally& /*tally*/) override {
     switch (outcome.kind) {
       case OutcomeKind::Ok: return write_short_result(".", Color::Green);
       case OutcomeKind::Ignored: return write_short_result("i", Color::Yellow);

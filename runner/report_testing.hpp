@@ -29,7 +29,7 @@ class NullReport : public ReportSink {
   std::error_code on_test_start(const TestCaseInfo&, RunKind) override { return {}; }
   std::error_code on_timeout(const TestCaseInfo&) override { return {}; }
   std::error_code on_result(const TestCaseInfo&, RunKind, const CaseOutcome&,
-                            std::optional<std::chrono::nanoseconds>, std::string_view,
+                            std::optional<std::chrono::nanoseconds>, const CapturedOutput&,
                             const RunTally&) override {
     return {};
   }
@@ -60,7 +60,7 @@ class NotingReport final : public ReportSink {
     return note("timeout " + info.name);
   }
   std::error_code on_result(const TestCaseInfo& info, RunKind, const CaseOutcome&,
-                            std::optional<std::chrono::nanoseconds>, std::string_view,
+                            std::optional<std::chrono::nanoseconds>, const CapturedOutput&,
                             const RunTally&) override {
     return note("result " + info.name);
   }
@@ -106,14 +106,15 @@ inline RunVerdict play_sample_run(ReportSink& report, const RunTally& tally) {
     if (auto error = report.on_test_start(*info, RunKind::Test)) return {error, false};
   }
   if (auto error = report.on_timeout(fails)) return {error, false};
-  if (auto error = report.on_result(passes, RunKind::Test, CaseOutcome::ok(),
-                                    std::chrono::milliseconds(250), "printed\n", tally))
+  if (auto error =
+          report.on_result(passes, RunKind::Test, CaseOutcome::ok(), std::chrono::milliseconds(250),
+                           CapturedOutput("printed\n"), tally))
     return {error, false};
   if (auto error = report.on_result(fails, RunKind::Test, CaseOutcome::failed_with("bad \"x\""),
-                                    std::nullopt, "out\n", tally))
+                                    std::nullopt, CapturedOutput("out\n"), tally))
     return {error, false};
-  if (auto error =
-          report.on_result(skipped, RunKind::Test, CaseOutcome::ignored(), std::nullopt, "", tally))
+  if (auto error = report.on_result(skipped, RunKind::Test, CaseOutcome::ignored(), std::nullopt,
+                                    CapturedOutput(), tally))
     return {error, false};
   return report.on_run_finish(tally);
 }

@@ -23,7 +23,7 @@ using golden::tool_command;
 
 void golden_list_empty() {
   const IsolatedHome home = isolated_home();
-  const CommandResult result = run(tool_command(home).arg("list"), "failed to run vesk.sh list");
+  CommandResult result = run(tool_command(home).arg("list"), "failed to run vesk.sh list");
   check_exit_code(result, "list_empty");
   // Read only now: with a wrong exit code the golden output is never looked at.
   check_stdout(result, "list_empty");

@@ -1,5 +1,6 @@
 #include "tests/vesk_fixture.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -130,6 +131,43 @@ void append_decimal_list(std::string& text, std::string_view bytes) {
     text.append(digits, end);
   }
   text += ']';
+}
+
+// "<head>[<left bytes>]<middle>[<right bytes>]", with the bytes in decimal
+// as append_decimal_list writes them, built in `message` (empty, with room
+// reserved) in place of the left bytes, which it takes over: their list is
+// up to five times their size, and holding the bytes beside it would add a
+// sixth.
+void append_mismatch(std::string& message, std::string_view head, std::string left,
+                     std::string_view middle, std::string_view right) {
+  const std::size_t left_size = left.size();
+  const std::size_t left_list = decimal_list_size(left);
+  // The left bytes go first where the message will be, and are released
+  // before it grows to its whole size.
+  message += left;
+  std::string().swap(left);
+  message.resize(head.size() + left_list);
+  message += middle;
+  append_decimal_list(message, right);
+  // Back to front, so that each byte is read before its place is written:
+  // the text of byte i starts after position i.
+  char* const text = message.data();
+  std::size_t at = head.size() + left_list;
+  text[--at] = ']';
+  for (std::size_t i = left_size; i-- > 0;) {
+    char digits[3];
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<unsigned char>(text[i])).ptr;
+    at -= static_cast<std::size_t>(end - digits);
+    std::copy(digits, end, text + at);
+    if (i > 0) {
+      constexpr std::string_view kSeparator = ", ";
+      at -= kSeparator.size();
+      std::copy(kSeparator.begin(), kSeparator.end(), text + at);
+    }
+  }
+  text[--at] = '[';
+  std::copy(head.begin(), head.end(), text);
 }
 
 }  // namespace
@@ -359,7 +397,7 @@ void check_exit_code(const CommandResult& result, std::string_view case_name,
                     where);
 }
 
-void check_stdout(const CommandResult& result, std::string_view case_name, SourceLocation where) {
+void check_stdout(CommandResult& result, std::string_view case_name, SourceLocation where) {
   if (bless_mode(where)) {
     bless_stdout(result.stdout_bytes, case_name, where);
     return;
@@ -372,19 +410,16 @@ void check_stdout(const CommandResult& result, std::string_view case_name, Sourc
       runner::print_out(diff);
       printed = diff.size();
     }
-    // Up to five bytes of message per byte of output, while that output is
-    // still held: built once, at its final size, with room for the runner's
-    // report around it and for the diff printed before it, which the
-    // runner puts in front of it in place.
+    // Up to five bytes of message per byte of output: built once, at its
+    // final size, in place of the output, with room for the runner's report
+    // around it and for the diff printed before it, which the runner puts
+    // in front of it in place.
     constexpr std::string_view kHead = "assertion `left == right` failed\n  left: ";
     constexpr std::string_view kRight = "\n right: ";
     std::string message =
         runner::failure_message_buffer(kHead.size() + decimal_list_size(result.stdout_bytes) +
                                        kRight.size() + decimal_list_size(expected) + printed);
-    message += kHead;
-    append_decimal_list(message, result.stdout_bytes);
-    message += kRight;
-    append_decimal_list(message, expected);
+    append_mismatch(message, kHead, std::move(result.stdout_bytes), kRight, expected);
     runner::fail(std::move(message), where);
   }
 }

@@ -117,8 +117,10 @@ void run_ignoring_result(const Command& command);
 void check_exit_code(const CommandResult& result, std::string_view case_name,
                      SourceLocation where = SourceLocation::current());
 
-// Stops unless standard output equals the bytes of <case>.stdout.
-void check_stdout(const CommandResult& result, std::string_view case_name,
+// Stops unless standard output equals the bytes of <case>.stdout. A stop
+// takes the standard output out of `result`: the message that lists it is
+// built in its place, since it may be hundreds of MiB.
+void check_stdout(CommandResult& result, std::string_view case_name,
                   SourceLocation where = SourceLocation::current());
 
 // Stops with "<message_head>, got: <stderr text>" unless the stderr text

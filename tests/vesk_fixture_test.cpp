@@ -477,19 +477,44 @@ TEST(Checks, ExitCodeCheckNamesTheCaseAndBothCodes) {
 
 TEST(Checks, StdoutCheckComparesBytesExactly) {
   const std::string golden = expected_stdout("list_empty");
-  EXPECT_FALSE(stop_of([&] { check_stdout(result_of(0, golden, ""), "list_empty"); }));
-  const auto stop = stop_of([&] { check_stdout(result_of(0, golden + "ok\n", ""), "list_empty"); });
+  CommandResult same = result_of(0, golden, "");
+  EXPECT_FALSE(stop_of([&] { check_stdout(same, "list_empty"); }));
+  CommandResult longer = result_of(0, golden + "ok\n", "");
+  const auto stop = stop_of([&] { check_stdout(longer, "list_empty"); });
   ASSERT_TRUE(stop);
-  ASSERT_EQ(golden, "") << "the message below assumes the stand-in lists nothing";
+  ASSERT_EQ(golden, "") << "the messages below assume the stand-in lists nothing";
   EXPECT_EQ(stop->message, "assertion `left == right` failed\n  left: [111, 107, 10]\n right: []");
 }
 
+// The message is built where the output lay: every width of byte, and wide
+// bytes before narrow ones and after them, must still come out whole.
 TEST(Checks, StdoutCheckWritesBytesOfEveryWidthInDecimal) {
-  const std::string bytes("\0\t\n\x63\x64\xFF", 6);
-  const auto stop = stop_of([&] { check_stdout(result_of(0, bytes, ""), "list_empty"); });
-  ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->message,
-            "assertion `left == right` failed\n  left: [0, 9, 10, 99, 100, 255]\n right: []");
+  const auto list_of = [](std::string_view bytes) {
+    std::string list = "[";
+    for (const char c : bytes) {
+      if (list.size() > 1) list += ", ";
+      list += std::to_string(static_cast<unsigned char>(c));
+    }
+    return list + "]";
+  };
+  std::string every_byte;
+  for (int byte = 0; byte < 256; ++byte) every_byte += static_cast<char>(byte);
+  const std::string wide(3000, '\xFF');
+  const std::string narrow(3000, '\0');
+  const std::string cases[] = {std::string("\0\t\n\x63\x64\xFF", 6),
+                               std::string(1, '\0'),
+                               "\xFF",
+                               every_byte + every_byte,
+                               wide + narrow,
+                               narrow + wide};
+  for (const std::string& bytes : cases) {
+    CommandResult result = result_of(0, bytes, "");
+    const auto stop = stop_of([&] { check_stdout(result, "list_empty"); });
+    ASSERT_TRUE(stop) << list_of(bytes);
+    EXPECT_EQ(stop->message,
+              "assertion `left == right` failed\n  left: " + list_of(bytes) + "\n right: []")
+        << list_of(bytes);
+  }
 }
 
 TEST(Checks, StderrCheckDecodesLossilyAndQuotesItWhole) {
