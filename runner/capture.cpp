@@ -7,23 +7,33 @@
 
 #include "runner/check_record.hpp"
 #include "runner/platform/console.hpp"
+#include "runner/platform/thread.hpp"
 #include "runner/runner.hpp"
 
 namespace runner {
 namespace {
 
-// A plain pointer to the innermost scope's sink: constant-initialised, so
-// reading it costs no thread-local set-up on the print path.
-thread_local const std::shared_ptr<CaptureBuffer>* current_sink = nullptr;
+using platform::ThreadSlot;
 
-// Set while the calling thread holds a capture buffer's lock; see
+// The calling thread's innermost scope's sink, a plain pointer in a slot of
+// the thread's own.
+const std::shared_ptr<CaptureBuffer>* current_sink() noexcept {
+  return static_cast<const std::shared_ptr<CaptureBuffer>*>(
+      platform::thread_slot(ThreadSlot::CaptureSink));
+}
+
+// The buffer whose lock the calling thread holds, if any; see
 // captured_so_far.
-thread_local const CaptureBuffer* buffer_held = nullptr;
+const CaptureBuffer* buffer_held() noexcept {
+  return static_cast<const CaptureBuffer*>(platform::thread_slot(ThreadSlot::HeldBuffer));
+}
 
 class HeldMark {
  public:
-  explicit HeldMark(const CaptureBuffer* buffer) noexcept { buffer_held = buffer; }
-  ~HeldMark() { buffer_held = nullptr; }
+  explicit HeldMark(const CaptureBuffer* buffer) noexcept {
+    platform::set_thread_slot(ThreadSlot::HeldBuffer, buffer);
+  }
+  ~HeldMark() { platform::set_thread_slot(ThreadSlot::HeldBuffer, nullptr); }
   HeldMark(const HeldMark&) = delete;
   HeldMark& operator=(const HeldMark&) = delete;
 };
@@ -68,18 +78,20 @@ std::string CaptureBuffer::snapshot() const {
 }
 
 CaptureScope::CaptureScope(std::shared_ptr<CaptureBuffer> sink) noexcept
-    : sink_(std::move(sink)), previous_(current_sink) {
-  current_sink = &sink_;
+    : sink_(std::move(sink)), previous_(current_sink()) {
+  platform::set_thread_slot(ThreadSlot::CaptureSink, &sink_);
 }
 
-CaptureScope::~CaptureScope() { current_sink = previous_; }
+CaptureScope::~CaptureScope() { platform::set_thread_slot(ThreadSlot::CaptureSink, previous_); }
 
 CaptureBuffer* current_capture() noexcept {
-  return current_sink != nullptr ? current_sink->get() : nullptr;
+  const std::shared_ptr<CaptureBuffer>* sink = current_sink();
+  return sink != nullptr ? sink->get() : nullptr;
 }
 
 std::shared_ptr<CaptureBuffer> current_capture_shared() noexcept {
-  return current_sink != nullptr ? *current_sink : nullptr;
+  const std::shared_ptr<CaptureBuffer>* sink = current_sink();
+  return sink != nullptr ? *sink : nullptr;
 }
 
 std::optional<std::string> captured_so_far() {
@@ -88,7 +100,7 @@ std::optional<std::string> captured_so_far() {
   // A process-ending failure raised inside append (out of memory where no
   // exception may pass) leaves this thread holding the lock; the output is
   // intact, since a failed append changes nothing.
-  if (buffer_held == sink) return std::string(sink->bytes_.view());
+  if (buffer_held() == sink) return std::string(sink->bytes_.view());
   return sink->snapshot();
 }
 

@@ -4,12 +4,16 @@
 
 #include "runner/failure_report.hpp"
 #include "runner/platform/backtrace.hpp"
+#include "runner/platform/thread.hpp"
 
 namespace runner {
 namespace {
 
-// A plain pointer to the innermost scope's record, as for the capture.
-thread_local const std::shared_ptr<CheckRecord>* current_record = nullptr;
+// The calling thread's innermost scope's record, as for the capture.
+const std::shared_ptr<CheckRecord>* current_record() noexcept {
+  return static_cast<const std::shared_ptr<CheckRecord>*>(
+      platform::thread_slot(platform::ThreadSlot::CheckRecord));
+}
 
 }  // namespace
 
@@ -39,18 +43,22 @@ std::optional<RecordedChecks> CheckRecord::close() {
 }
 
 CheckRecordScope::CheckRecordScope(std::shared_ptr<CheckRecord> record) noexcept
-    : record_(std::move(record)), previous_(current_record) {
-  current_record = &record_;
+    : record_(std::move(record)), previous_(current_record()) {
+  platform::set_thread_slot(platform::ThreadSlot::CheckRecord, &record_);
 }
 
-CheckRecordScope::~CheckRecordScope() { current_record = previous_; }
+CheckRecordScope::~CheckRecordScope() {
+  platform::set_thread_slot(platform::ThreadSlot::CheckRecord, previous_);
+}
 
 CheckRecord* current_check_record() noexcept {
-  return current_record != nullptr ? current_record->get() : nullptr;
+  const std::shared_ptr<CheckRecord>* record = current_record();
+  return record != nullptr ? record->get() : nullptr;
 }
 
 std::shared_ptr<CheckRecord> current_check_record_shared() noexcept {
-  return current_record != nullptr ? *current_record : nullptr;
+  const std::shared_ptr<CheckRecord>* record = current_record();
+  return record != nullptr ? *record : nullptr;
 }
 
 }  // namespace runner

@@ -1,6 +1,7 @@
 #include "runner/execution.hpp"
 
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -66,7 +67,7 @@ CompletionQueue::~CompletionQueue() {
 void CompletionQueue::push(std::unique_ptr<Node> node) noexcept {
   Node* const raw = node.release();
   {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(monitor_);
     if (tail_ == nullptr) {
       head_ = raw;
     } else {
@@ -74,7 +75,7 @@ void CompletionQueue::push(std::unique_ptr<Node> node) noexcept {
     }
     tail_ = raw;
   }
-  ready_.notify_one();
+  monitor_.notify_one();
 }
 
 FinishedCase CompletionQueue::take_front() {
@@ -84,14 +85,16 @@ FinishedCase CompletionQueue::take_front() {
 }
 
 FinishedCase CompletionQueue::pop() {
-  std::unique_lock lock(mutex_);
-  ready_.wait(lock, [this] { return head_ != nullptr; });
+  const std::lock_guard lock(monitor_);
+  while (head_ == nullptr) monitor_.wait();
   return take_front();
 }
 
 std::optional<FinishedCase> CompletionQueue::pop_until(steady_clock::time_point deadline) {
-  std::unique_lock lock(mutex_);
-  if (!ready_.wait_until(lock, deadline, [this] { return head_ != nullptr; })) return std::nullopt;
+  const std::lock_guard lock(monitor_);
+  while (head_ == nullptr) {
+    if (!monitor_.wait_until(deadline) && head_ == nullptr) return std::nullopt;
+  }
   return take_front();
 }
 
@@ -130,9 +133,15 @@ struct WorkerState {
 
 namespace {
 
-// The full name of the test the calling thread runs; the system's copy of a
-// thread name is cut short.
-thread_local const std::string* worker_name = nullptr;
+// The full name of the test the calling thread runs, or null; the system's
+// copy of a thread name is cut short.
+const std::string* worker_name() noexcept {
+  return static_cast<const std::string*>(platform::thread_slot(platform::ThreadSlot::TestName));
+}
+
+void set_worker_name(const std::string* name) noexcept {
+  platform::set_thread_slot(platform::ThreadSlot::TestName, name);
+}
 
 // Stops at the end of the test function's call, before any report is
 // written, so that the report's cost is not the test's.
@@ -278,7 +287,7 @@ class CompletionGuard {
   explicit CompletionGuard(WorkerState& worker) : worker_(worker) {}
   ~CompletionGuard() {
     if (!worker_.node) return;
-    worker_name = nullptr;
+    set_worker_name(nullptr);
     FinishedCase& finished = worker_.node->finished;
     finished.outcome = CaseOutcome::failed_with("the test ended its thread before it returned");
     finished.output = worker_.output.take();
@@ -319,7 +328,7 @@ void run_test(const std::shared_ptr<WorkerState>& state) {
   }
   finished.output = worker.output.take();
   // From here on the thread runs no test: a failure now is not the test's.
-  worker_name = nullptr;
+  set_worker_name(nullptr);
   worker.running.reset();
   worker.queue->push(std::move(worker.node));
 }
@@ -327,8 +336,8 @@ void run_test(const std::shared_ptr<WorkerState>& state) {
 void worker_main(void* context) {
   auto* raw = static_cast<WorkerState*>(context);
   const std::shared_ptr<WorkerState> state = std::move(raw->self);
-  worker_name = &state->info->name;
-  platform::set_current_thread_os_name(*worker_name);
+  set_worker_name(&state->info->name);
+  platform::set_current_thread_os_name(state->info->name);
   run_test(state);
   try {
     // Letting go of the queue may destroy it, with the completions that an
@@ -425,7 +434,7 @@ void join_case(std::optional<CaseHandle> handle, FinishedCase& finished) {
 }
 
 std::string_view current_thread_name() {
-  if (worker_name != nullptr) return *worker_name;
+  if (const std::string* name = worker_name()) return *name;
   return platform::is_main_thread() ? "main" : "<unnamed>";
 }
 

@@ -5,16 +5,15 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "runner/outcome.hpp"
+#include "runner/platform/monitor.hpp"
 #include "runner/platform/thread.hpp"
 #include "runner/runner.hpp"
 #include "runner/settings.hpp"
@@ -65,8 +64,9 @@ class CompletionQueue {
  private:
   FinishedCase take_front();
 
-  std::mutex mutex_;
-  std::condition_variable ready_;
+  // Each test's completion passes through it: not a kernel object per
+  // hand-over on Windows.
+  platform::Monitor monitor_;
   Node* head_ = nullptr;
   Node* tail_ = nullptr;
 };

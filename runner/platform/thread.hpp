@@ -1,5 +1,6 @@
 // Thread facilities of the operating system: starting a thread with a given
-// stack size, naming it, joining or detaching it, and its numeric id.
+// stack size, naming it, joining or detaching it, its numeric id, and the
+// pointers each thread keeps for itself.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,19 @@ std::uint64_t current_os_thread_id();
 
 // Whether the calling thread is the process's initial thread.
 bool is_main_thread();
+
+// The runner's pointers of each thread's own, null in every new thread. On
+// Windows a thread_local of the compiler's there registers each thread with
+// the threads library the first time it is read, at the cost of kernel
+// objects; the system's own thread-local storage costs none.
+enum class ThreadSlot : unsigned char { CaptureSink, HeldBuffer, CheckRecord, TestName };
+inline constexpr std::size_t kThreadSlotCount = 4;
+
+// The calling thread's pointer in `slot`.
+const void* thread_slot(ThreadSlot slot) noexcept;
+
+// Sets the calling thread's pointer in `slot`, for that thread alone.
+void set_thread_slot(ThreadSlot slot, const void* value) noexcept;
 
 // Longest thread name, in bytes, that the operating system keeps.
 inline constexpr std::size_t kMaxOsThreadName = 15;

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -35,6 +36,9 @@ std::size_t usable_stack_size(std::size_t requested) {
   return size;
 }
 
+// Constant-initialised: reading a slot costs no thread-local set-up.
+thread_local std::array<const void*, kThreadSlotCount> slots{};
+
 void* run_thread_start(void* raw) {
   const auto* start = static_cast<const ThreadStart*>(raw);
   start->entry(start->context);
@@ -46,6 +50,12 @@ void* run_thread_start(void* raw) {
 std::uint64_t current_os_thread_id() { return static_cast<std::uint64_t>(::syscall(SYS_gettid)); }
 
 bool is_main_thread() { return ::syscall(SYS_gettid) == ::getpid(); }
+
+const void* thread_slot(ThreadSlot slot) noexcept { return slots[static_cast<std::size_t>(slot)]; }
+
+void set_thread_slot(ThreadSlot slot, const void* value) noexcept {
+  slots[static_cast<std::size_t>(slot)] = value;
+}
 
 void set_current_thread_os_name(std::string_view name) {
   std::size_t length = name.size() < kMaxOsThreadName ? name.size() : kMaxOsThreadName;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 #include "runner/platform/testing.hpp"
 
@@ -65,6 +67,51 @@ TEST(IsMainThread, TellsTheInitialThreadApart) {
   bool elsewhere = true;
   std::thread([&elsewhere] { elsewhere = is_main_thread(); }).join();
   EXPECT_FALSE(elsewhere);
+}
+
+constexpr ThreadSlot kSlots[] = {ThreadSlot::CaptureSink, ThreadSlot::HeldBuffer,
+                                 ThreadSlot::CheckRecord, ThreadSlot::TestName};
+static_assert(std::size(kSlots) == kThreadSlotCount);
+
+// What a new thread found in its slots, and read back after setting each
+// to its own value.
+struct SlotProbe {
+  const int* values = nullptr;  // one per slot
+  std::vector<const void*> found;
+  std::vector<const void*> read_back;
+};
+
+void probe_slots(void* context) {
+  auto* probe = static_cast<SlotProbe*>(context);
+  for (const ThreadSlot slot : kSlots) probe->found.push_back(thread_slot(slot));
+  for (std::size_t at = 0; at < kThreadSlotCount; ++at) {
+    set_thread_slot(kSlots[at], &probe->values[at]);
+  }
+  for (const ThreadSlot slot : kSlots) probe->read_back.push_back(thread_slot(slot));
+}
+
+TEST(ThreadSlots, EachThreadHasItsOwnStartingAtNull) {
+  const void* earlier[kThreadSlotCount] = {};
+  const int mine[kThreadSlotCount] = {};
+  for (std::size_t at = 0; at < kThreadSlotCount; ++at) {
+    earlier[at] = thread_slot(kSlots[at]);
+    set_thread_slot(kSlots[at], &mine[at]);
+  }
+  const int theirs[kThreadSlotCount] = {};
+  SlotProbe probe{theirs, {}, {}};
+  const ThreadStart start{probe_slots, &probe};
+  NativeThread thread;
+  ASSERT_FALSE(start_thread(thread, 0, start));
+  join_thread(thread);
+  ASSERT_EQ(probe.found.size(), kThreadSlotCount);
+  ASSERT_EQ(probe.read_back.size(), kThreadSlotCount);
+  for (std::size_t at = 0; at < kThreadSlotCount; ++at) {
+    EXPECT_EQ(probe.found[at], nullptr) << at;
+    // A distinct value per slot: no two slots share storage.
+    EXPECT_EQ(probe.read_back[at], &theirs[at]) << at;
+    EXPECT_EQ(thread_slot(kSlots[at]), &mine[at]) << at;
+    set_thread_slot(kSlots[at], earlier[at]);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // After windows.h, which it needs.
 #include <process.h>
 
+#include <array>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -30,6 +31,34 @@ unsigned __stdcall run_thread_start(void* raw) {
   return 0;
 }
 
+// One index of the system's thread-local storage per slot, taken on the
+// first use of any slot, so that a slot used during static initialisation
+// already has its index.
+struct SlotIndices {
+  std::array<DWORD, kThreadSlotCount> index{};
+  // A process that has used up the system's indices keeps its slots in
+  // thread_locals instead: correct, only dearer per thread.
+  bool system = true;
+};
+
+const SlotIndices& slot_indices() {
+  static const SlotIndices indices = [] {
+    SlotIndices taken;
+    for (std::size_t at = 0; at < kThreadSlotCount; ++at) {
+      taken.index[at] = ::TlsAlloc();
+      if (taken.index[at] == TLS_OUT_OF_INDEXES) {
+        while (at > 0) (void)::TlsFree(taken.index[--at]);
+        taken.system = false;
+        break;
+      }
+    }
+    return taken;
+  }();
+  return indices;
+}
+
+thread_local std::array<const void*, kThreadSlotCount> fallback_slots{};
+
 using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PCWSTR);
 
 // Windows 10 1607 and later; looked up, as older systems (and the headers of
@@ -52,6 +81,29 @@ SetThreadDescriptionFunction set_thread_description() {
 std::uint64_t current_os_thread_id() { return ::GetCurrentThreadId(); }
 
 bool is_main_thread() { return ::GetCurrentThreadId() == main_thread_id; }
+
+const void* thread_slot(ThreadSlot slot) noexcept {
+  const auto at = static_cast<std::size_t>(slot);
+  const SlotIndices& indices = slot_indices();
+  if (!indices.system) return fallback_slots[at];
+  // TlsGetValue clears the last error on success; a caller between a failed
+  // call and its error code must still read that call's error.
+  const DWORD last_error = ::GetLastError();
+  const void* value = ::TlsGetValue(indices.index[at]);
+  ::SetLastError(last_error);
+  return value;
+}
+
+void set_thread_slot(ThreadSlot slot, const void* value) noexcept {
+  const auto at = static_cast<std::size_t>(slot);
+  const SlotIndices& indices = slot_indices();
+  if (!indices.system) {
+    fallback_slots[at] = value;
+    return;
+  }
+  // Cannot fail for an index this process holds.
+  (void)::TlsSetValue(indices.index[at], const_cast<void*>(value));
+}
 
 void set_current_thread_os_name(std::string_view name) {
   // Windows keeps longer names; the same cut as elsewhere keeps them alike.
