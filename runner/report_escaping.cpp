@@ -84,6 +84,13 @@ bool any_byte(BlockMask mask) {
   return (halves[0] | halves[1]) != 0;
 }
 
+// How far ahead of the block it tests the scan asks for the text's bytes.
+// A large output is read once, long after it was captured, so it comes from
+// memory, not the cache; the processor's own prefetching keeps only a short
+// way ahead of a scan this fast (asking 2-4 KiB ahead made escaping 256 MiB a
+// quarter faster, 256 bytes made it slower).
+constexpr std::size_t kPrefetchAhead = 4096;
+
 // The position of the first byte in [at, end) that `special` marks, or
 // `end`. `may_hold` says whether a block may hold such a byte.
 template <typename MayHold>
@@ -91,6 +98,7 @@ std::size_t next_special(std::string_view text, std::size_t at, std::size_t end,
                          const std::array<bool, 256>& special, MayHold may_hold) {
   while (at < end) {
     for (Block block; at + kBlockBytes <= end; at += kBlockBytes) {
+      if (at + kPrefetchAhead < text.size()) __builtin_prefetch(text.data() + at + kPrefetchAhead);
       std::memcpy(&block, text.data() + at, kBlockBytes);
       if (may_hold(block)) break;
     }
