@@ -56,6 +56,10 @@ void AppendLock::wait() const noexcept {
 }
 
 void CaptureBuffer::append(std::string_view bytes) {
+  if (!shared_.load(std::memory_order_relaxed)) {
+    bytes_.append(bytes);
+    return;
+  }
   const std::lock_guard lock(lock_);
   const HeldMark held(this);
   bytes_.append(bytes);
@@ -91,7 +95,9 @@ CaptureBuffer* current_capture() noexcept {
 
 std::shared_ptr<CaptureBuffer> current_capture_shared() noexcept {
   const std::shared_ptr<CaptureBuffer>* sink = current_sink();
-  return sink != nullptr ? *sink : nullptr;
+  if (sink == nullptr || *sink == nullptr) return nullptr;
+  (*sink)->share();
+  return *sink;
 }
 
 std::optional<std::string> captured_so_far() {

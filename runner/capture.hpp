@@ -13,10 +13,11 @@
 
 namespace runner {
 
-// The lock of a capture buffer: held for one append at a time, and rarely
-// wanted by two threads at once (only a test's own threads share a buffer),
-// so a flag that a waiting thread yields on costs a fraction of a mutex's
-// lock and unlock, which a test that prints line by line pays per line.
+// The lock of a shared capture buffer: held for one append at a time, and
+// rarely wanted by two threads at once (only a test's own threads share a
+// buffer), so a flag that a waiting thread yields on costs a fraction of a
+// mutex's lock and unlock, which a test that prints line by line from
+// several threads pays per line.
 class AppendLock {
  public:
   void lock() noexcept {
@@ -32,6 +33,11 @@ class AppendLock {
 
 // The bytes one test has printed, in the order written. The test's thread
 // and every thread it starts write into it, so it has a lock of its own.
+// Until the buffer is shared with a second thread, the thread it was given
+// to is the only one that can reach it, and appends without the lock: a
+// test printing line by line then pays no atomic operation per line, whose
+// wait for the line before it to reach memory was most of what a captured
+// line cost.
 class CaptureBuffer {
  public:
   void append(std::string_view bytes);
@@ -47,10 +53,18 @@ class CaptureBuffer {
   // A copy of the bytes written so far.
   std::string snapshot() const;
 
+  // From now on every append takes the lock. Called by a thread that writes
+  // to the buffer before it lets another thread reach it; the start of that
+  // thread makes the mark visible there.
+  void share() noexcept { shared_.store(true, std::memory_order_relaxed); }
+
  private:
   friend std::optional<std::string> captured_so_far();
 
   mutable AppendLock lock_;
+  // Set once, by the only thread that writes to the buffer at the time, so
+  // that thread reads its own write; every other writer starts after it.
+  std::atomic<bool> shared_{false};
   CapturedBytes bytes_;
 };
 

@@ -76,21 +76,26 @@ TEST(CaptureScope, DirectsPrintingAndRestoresTheOuterSink) {
 
 TEST(CaptureBuffer, TakesWritesFromManyThreadsWhole) {
   const auto buffer = std::make_shared<CaptureBuffer>();
-  constexpr int kThreads = 4;
+  constexpr int kThreads = 4;  // the test's own thread is writer 0
   constexpr int kLines = 200;
+  const auto write_lines = [](int t) {
+    const std::string line = "writer " + std::to_string(t) + " line\n";
+    for (int i = 0; i < kLines; ++i) print_out(line);
+  };
   {
     const CaptureScope scope(buffer);
+    // Printed before the buffer is shared: without its lock.
+    print_out("writer 0 line\n");
     std::vector<std::thread> writers;
     writers.reserve(kThreads);
-    for (int t = 0; t < kThreads; ++t) {
-      writers.push_back(spawn_thread([t] {
-        const std::string line = "writer " + std::to_string(t) + " line\n";
-        for (int i = 0; i < kLines; ++i) print_out(line);
-      }));
-    }
+    for (int t = 1; t < kThreads; ++t)
+      writers.push_back(spawn_thread([&write_lines, t] { write_lines(t); }));
+    // The test's thread prints on beside them, now under the lock.
+    write_lines(0);
     for (std::thread& writer : writers) writer.join();
   }
   const std::string all(buffer->take().view());
+  ASSERT_EQ(all.substr(0, 14), "writer 0 line\n");
   std::vector<int> counts(kThreads, 0);
   std::size_t at = 0;
   while (at < all.size()) {
@@ -101,7 +106,8 @@ TEST(CaptureBuffer, TakesWritesFromManyThreadsWhole) {
     ++counts[line[7] - '0'];
     at = end + 1;
   }
-  for (const int count : counts) EXPECT_EQ(count, kLines);
+  EXPECT_EQ(counts[0], kLines + 1);
+  for (int t = 1; t < kThreads; ++t) EXPECT_EQ(counts[t], kLines) << "writer " << t;
 }
 
 TEST(SpawnThread, AThreadOutlivingItsTestKeepsTheBufferAlive) {
