@@ -51,11 +51,11 @@ void CapturedBytes::swap(CapturedBytes& other) noexcept {
 
 void CapturedBytes::append(std::string_view bytes) {
   if (bytes.empty()) return;
-  // Before the bytes go in: a failed append changes nothing.
-  const bool ascii = ascii_ && runner::is_ascii(bytes);
   if (pages_.data == nullptr) {
     const std::size_t needed = text_.size() + bytes.size();
     if (needed <= text_.capacity() || needed <= kPagedBytes) {
+      // Before the bytes go in: a failed append changes nothing.
+      const bool ascii = ascii_ && runner::is_ascii(bytes);
       reserve_text(text_, needed);
       text_.append(bytes);
       ascii_ = ascii;
@@ -63,9 +63,9 @@ void CapturedBytes::append(std::string_view bytes) {
     }
   }
   make_room(size() + bytes.size());
-  std::memcpy(pages_.data + used_, bytes.data(), bytes.size());
+  const bool ascii = copy_telling_ascii(pages_.data + used_, bytes);
   used_ += bytes.size();
-  ascii_ = ascii;
+  ascii_ = ascii_ && ascii;
 }
 
 void CapturedBytes::append_owned(std::string bytes) {

@@ -58,6 +58,18 @@ TEST(CapturedBytes, EmptyUntilWrittenAndAfterEmptyPieces) {
   EXPECT_EQ(output.view().size(), 0U);
 }
 
+TEST(CapturedBytes, KnowsWhetherItIsAsciiAcrossTheMoveIntoPages) {
+  CapturedBytes output;
+  const std::string line(128, 'a');
+  for (std::size_t at = 0; at < 5 * kMiB; at += line.size()) output.append(line);
+  EXPECT_TRUE(output.is_ascii());
+  // One high byte at the end of a line in pages, then ASCII again.
+  output.append(std::string(127, 'b') + "\xC3");
+  output.append(line);
+  EXPECT_FALSE(output.is_ascii());
+  EXPECT_EQ(output.view().substr(5 * kMiB, 128), std::string(127, 'b') + "\xC3");
+}
+
 TEST(CapturedBytes, TakesOwnedBytesOverWhenItCan) {
   {
     // An empty output takes a large failure report's storage as it is.

@@ -101,6 +101,27 @@ bool is_ascii(std::string_view bytes) {
   return (seen & 0x8080808080808080U) == 0;
 }
 
+bool copy_telling_ascii(char* to, std::string_view bytes) noexcept {
+  // Sixteen bytes at a time in the compiler's vector type: SSE2 on x86-64,
+  // word operations where there is none.
+  using Block = std::uint8_t __attribute__((vector_size(16)));
+  Block seen{};
+  std::size_t at = 0;
+  for (Block block; at + sizeof block <= bytes.size(); at += sizeof block) {
+    std::memcpy(&block, bytes.data() + at, sizeof block);
+    std::memcpy(to + at, &block, sizeof block);
+    seen |= block;
+  }
+  std::uint64_t rest = 0;
+  for (; at < bytes.size(); ++at) {
+    rest |= static_cast<std::uint8_t>(bytes[at]);
+    to[at] = bytes[at];
+  }
+  std::uint64_t halves[2];
+  std::memcpy(halves, &seen, sizeof halves);
+  return ((halves[0] | halves[1] | rest) & 0x8080808080808080U) == 0;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {

@@ -21,6 +21,11 @@ bool is_valid_utf8(std::string_view bytes);
 // to ask of every line a test prints.
 bool is_ascii(std::string_view bytes);
 
+// Copies the bytes to `to` (room for all of them, not overlapping them) and
+// tells whether they are ASCII, reading each byte once: checking a line
+// while it is copied costs a fraction of checking it first.
+bool copy_telling_ascii(char* to, std::string_view bytes) noexcept;
+
 // The length of the well-formed UTF-8 sequence that starts at `at`, or, when
 // it is ill-formed, the length of its maximal subpart as a negative number
 // (at least 1): what decode_utf8_lossy replaces with one U+FFFD.

@@ -65,5 +65,22 @@ TEST(QuotedText, EscapesWhatIsNotPrintable) {
   for (const auto& [text, quoted] : rows) EXPECT_EQ(quoted_text(text), quoted) << text;
 }
 
+TEST(CopyTellingAscii, CopiesEveryByteAndFindsAHighByteAnywhere) {
+  // Every length across three blocks of sixteen and a tail, with no high
+  // byte and with one at each position in turn.
+  for (std::size_t length = 0; length <= 50; ++length) {
+    std::string bytes;
+    for (std::size_t i = 0; i < length; ++i) bytes += static_cast<char>('a' + i % 26);
+    for (std::size_t high = 0; high <= length; ++high) {
+      std::string text = bytes;
+      if (high < length) text[high] = static_cast<char>(high % 2 == 0 ? 0x80 : 0xFF);
+      std::string copy(length + 1, '#');
+      const bool ascii = copy_telling_ascii(copy.data(), text);
+      EXPECT_EQ(ascii, high == length) << "length " << length << ", high byte at " << high;
+      EXPECT_EQ(copy, text + '#') << "length " << length << ", high byte at " << high;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace runner
