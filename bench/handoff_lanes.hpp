@@ -14,16 +14,19 @@
 
 namespace bench {
 
-// Calls body(i) for every i below `count`; the body must not throw.
-template <typename Body>
-void run_handed_over(std::size_t count, std::size_t lanes, const Body& body) {
+// Calls body(i) for every i below `count`, and then, on the starting thread
+// once it has joined the thread of body i, taken(i); neither may throw.
+template <typename Body, typename Taken>
+void run_handed_over(std::size_t count, std::size_t lanes, const Body& body, const Taken& taken) {
   std::mutex lock;
   std::condition_variable ready;
   std::deque<std::size_t> ended;  // lanes whose body has returned
   std::vector<std::thread> threads(lanes);
+  std::vector<std::size_t> running(lanes);  // the index each lane runs
   std::size_t started = 0;
   auto start = [&](std::size_t lane) {
     const std::size_t index = started++;
+    running[lane] = index;
     threads[lane] = std::thread([&, lane, index] {
       body(index);
       {
@@ -34,7 +37,7 @@ void run_handed_over(std::size_t count, std::size_t lanes, const Body& body) {
     });
   };
   for (std::size_t lane = 0; lane < lanes && started < count; ++lane) start(lane);
-  for (std::size_t taken = 0; taken < count; ++taken) {
+  for (std::size_t done = 0; done < count; ++done) {
     std::size_t lane = 0;
     {
       std::unique_lock guard(lock);
@@ -43,8 +46,14 @@ void run_handed_over(std::size_t count, std::size_t lanes, const Body& body) {
       ended.pop_front();
     }
     threads[lane].join();
+    taken(running[lane]);
     if (started < count) start(lane);
   }
+}
+
+template <typename Body>
+void run_handed_over(std::size_t count, std::size_t lanes, const Body& body) {
+  run_handed_over(count, lanes, body, [](std::size_t) {});
 }
 
 }  // namespace bench

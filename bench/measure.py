@@ -161,6 +161,8 @@ def groups(bench: Bench, quick: bool, runs: int) -> list[tuple[str, str, list[Ro
             f"overhead-{n}", f"1. Per-test overhead, {n:,} trivial tests (ratio: wall / thread floor)",
             [
                 Row(f"floor-{n}", "thread floor (2 at a time)", [bench.exe("thread_floor"), str(n)], runs=r),
+                Row(f"floor-handoff-{n}", "thread floor, handed over, a write per test",
+                    [bench.exe("thread_floor"), str(n), "handoff"], runs=r),
                 Row(f"ours-q-{n}", "ours -q", [suite, "-q"], runs=r),
                 Row(f"ours-pretty-{n}", "ours, pretty", [suite], runs=r),
                 Row(f"gtest-{n}", "GoogleTest", [gtest], runs=r),
@@ -332,6 +334,15 @@ def targets(bench: Bench, quick: bool, capture_bytes: int) -> list[Target]:
             value = ratio(bench.wall(f"ours-{form}-{n}"), bench.wall(f"floor-{n}"))
             found.append(Target(f"per-test overhead, {n:,} tests, ours {'-q' if form == 'q' else 'pretty'}"
                                 f" / thread floor <= 1.05x", value, None if value is None else value <= 1.05))
+        # Not targets: the runner's own share, against threads handed over as
+        # the runner hands its tests over, with the write per result that a
+        # console report must make, and what those two cost on this machine.
+        value = ratio(bench.wall(f"ours-q-{n}"), bench.wall(f"floor-handoff-{n}"))
+        found.append(Target(f"per-test overhead, {n:,} tests, ours -q / handed-over thread floor (for reference)",
+                            value, None))
+        value = ratio(bench.wall(f"floor-handoff-{n}"), bench.wall(f"floor-{n}"))
+        found.append(Target(f"per-test, {n:,}: handed-over / plain thread floor, the hand-over and a write per test"
+                            f" here (for reference)", value, None))
     n = 1000 if quick else 10_000
     value = ratio(bench.wall(f"rows-lambda-{n}"), bench.wall(f"rows-fn-{n}"))
     found.append(Target(f"per-test overhead, {n:,} tests: capturing-lambda rows / function-pointer rows <= 1.05x",
