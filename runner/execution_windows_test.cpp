@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runner/execution.hpp"
+#include "runner/platform/system_function_windows.hpp"
 #include "runner/platform/thread.hpp"
 #include "runner/runner.hpp"
 
@@ -41,13 +42,8 @@ struct HandleList {
 using QuerySystemInformation = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
 
 QuerySystemInformation query_system_information() {
-  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  const FARPROC found =
-      ntdll == nullptr ? nullptr : ::GetProcAddress(ntdll, "NtQuerySystemInformation");
-  QuerySystemInformation typed = nullptr;
-  static_assert(sizeof typed == sizeof found);
-  std::memcpy(&typed, &found, sizeof typed);
-  return typed;
+  return platform::system_function<QuerySystemInformation>(L"ntdll.dll",
+                                                           "NtQuerySystemInformation");
 }
 
 // The handles this process has open; 0 when the system does not tell.

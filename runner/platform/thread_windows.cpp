@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "runner/platform/system_function_windows.hpp"
 #include "runner/platform/thread.hpp"
 #include "runner/platform/wide_text.hpp"
 
@@ -64,15 +65,8 @@ using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PCWSTR);
 // Windows 10 1607 and later; looked up, as older systems (and the headers of
 // mingw-w64 10) lack it.
 SetThreadDescriptionFunction set_thread_description() {
-  static const auto function = [] {
-    const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-    const FARPROC found =
-        kernel == nullptr ? nullptr : ::GetProcAddress(kernel, "SetThreadDescription");
-    SetThreadDescriptionFunction typed = nullptr;
-    static_assert(sizeof typed == sizeof found);
-    std::memcpy(&typed, &found, sizeof typed);
-    return typed;
-  }();
+  static const auto function =
+      system_function<SetThreadDescriptionFunction>(L"kernel32.dll", "SetThreadDescription");
   return function;
 }
 
