@@ -8,9 +8,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <cwchar>
 #include <deque>
+
+#include "runner/platform/system_function_windows.hpp"
 
 namespace {
 
@@ -23,13 +24,8 @@ using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PCWSTR);
 
 // Looked up, as the runner does: mingw-w64's headers lack it.
 SetThreadDescriptionFunction set_thread_description() {
-  const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-  const FARPROC found =
-      kernel == nullptr ? nullptr : ::GetProcAddress(kernel, "SetThreadDescription");
-  SetThreadDescriptionFunction typed = nullptr;
-  static_assert(sizeof typed == sizeof found);
-  std::memcpy(&typed, &found, sizeof typed);
-  return typed;
+  return runner::platform::system_function<SetThreadDescriptionFunction>(L"kernel32.dll",
+                                                                         "SetThreadDescription");
 }
 
 const SetThreadDescriptionFunction describe = set_thread_description();
