@@ -304,13 +304,18 @@ struct CdataEscaping {
             // references side by side: no empty section between them. Empty
             // sections are never removed by searching the text, which would
             // also take an output's own "<![CDATA[" before a line feed for one.
+            // A lone line feed, the common case, goes out as one piece.
             out.put(walk.text.substr(walk.run_start, walk.at - walk.run_start));
-            out.put("]]>");
-            while (walk.at < walk.text.size() && walk.text[walk.at] == '\n') {
-              out.put("&#xA;");
-              ++walk.at;
+            ++walk.at;
+            if (walk.at == walk.text.size() || walk.text[walk.at] != '\n') {
+              out.put("]]>&#xA;<![CDATA[");
+            } else {
+              out.put("]]>&#xA;");
+              for (; walk.at < walk.text.size() && walk.text[walk.at] == '\n'; ++walk.at) {
+                out.put("&#xA;");
+              }
+              out.put("<![CDATA[");
             }
-            out.put("<![CDATA[");
             walk.run_start = walk.at;
           } else if (byte >= 0x80) {
             pass_xml_utf8(walk, out);
