@@ -5,7 +5,9 @@ The same per-test, golden-suite and capture rows as measure.py, with the
 programs cross-built for Windows and run through Wine, against floors built
 the same way: a bare loop of thread create, name and join, and a program that
 does nothing started with CreateProcessW and pipes, two at a time, as often
-as the golden suite starts processes. Beside them, Wine's own cost: the same
+as the golden suite starts processes (and, for reference, the scenarios'
+commands themselves, the stand-in's work included, as the Linux spawn floor
+runs them). Beside them, Wine's own cost: the same
 floors on Linux and the start of one program under Wine, so that a reader can
 tell the runner's share of a row from Wine's.
 
@@ -103,9 +105,13 @@ def groups(bench: WindowsBench, linux: Path, quick: bool, runs: int) -> Layout:
         [
             Row("golden-floor", f"Windows spawn floor ({GOLDEN_STARTS} starts, 2 at a time)",
                 bench.wine("spawn_floor", str(GOLDEN_STARTS), "2"), runs=light_runs * 2),
+            Row("golden-commands", "the scenarios' commands in homes, 2 at a time",
+                bench.wine("spawn_floor", "commands", "2"), runs=light_runs * 2),
             Row("golden-ours", "golden_vesk.exe, default threads", golden, runs=light_runs * 2),
             Row("golden-floor-1", f"Windows spawn floor ({GOLDEN_STARTS} starts, 1 at a time)",
                 bench.wine("spawn_floor", str(GOLDEN_STARTS), "1"), runs=light_runs * 2),
+            Row("golden-commands-1", "the scenarios' commands in homes, 1 at a time",
+                bench.wine("spawn_floor", "commands", "1"), runs=light_runs * 2),
             Row("golden-ours-1", "golden_vesk.exe --test-threads 1", golden + ["--test-threads", "1"],
                 runs=light_runs * 2),
         ],
@@ -158,7 +164,8 @@ def print_table(bench: WindowsBench, layout: Layout, capture_bytes: int) -> None
     print("|" + "|".join("-" * len(cell) for cell in header.split("|")[1:-1]) + "|")
     # Each row's reference: the group's first row, unless named here (None:
     # no ratio; the Wine cost table sets the Linux floors beside Wine's).
-    references: dict[str, str | None] = {"golden-ours-1": "golden-floor-1", "wine-start": "linux-start",
+    references: dict[str, str | None] = {"golden-commands-1": "golden-floor-1", "golden-ours-1": "golden-floor-1",
+                                         "wine-start": "linux-start",
                                          "linux-thread-floor": None, "linux-spawn-floor": None}
     for key, title, rows in layout:
         print(f"| **{title}** |  |  |  |  |")
@@ -216,9 +223,15 @@ def targets(bench: WindowsBench, quick: bool) -> list[Target]:
     value = ratio(bench.wall("golden-ours"), bench.wall("golden-floor"))
     found.append(Target(f"under Wine: golden suite, default threads / Windows spawn floor <= {TARGET_GOLDEN:.2f}x",
                         value, None if value is None else value <= TARGET_GOLDEN))
-    # Not a target: the serial run against the serial floor.
+    # Not targets: the serial run against the serial floor, and both runs
+    # against the floor that starts the stand-in's own commands, so that the
+    # stand-in's work and the runner's share can be told apart.
     value = ratio(bench.wall("golden-ours-1"), bench.wall("golden-floor-1"))
     found.append(Target("under Wine: golden suite --test-threads 1 / serial spawn floor (for reference)", value, None))
+    for suffix, form in (("", "default threads"), ("-1", "--test-threads 1")):
+        value = ratio(bench.wall(f"golden-ours{suffix}"), bench.wall(f"golden-commands{suffix}"))
+        found.append(Target(f"under Wine: golden suite, {form} / the scenarios' commands alone (for reference)",
+                            value, None))
     return found
 
 

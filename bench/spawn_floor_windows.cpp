@@ -5,13 +5,24 @@
 // no job objects, no checks: what starting the processes costs alone.
 //
 //     spawn_floor [STARTS [AT_ONCE]]   (by default the golden suite's process starts, 2)
+//     spawn_floor commands [AT_ONCE]
+//
+// With `commands`, the child commands that the nine scenarios start instead,
+// as the POSIX floor runs them: each scenario in a home of its own with the
+// settings file and the five variables, the pipelines through the bash on
+// the search path; still no runner, no job objects, no golden files, no
+// checks.
 #include <windows.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -67,8 +78,11 @@ void read_to_end(HANDLE pipe) {
 }
 
 // One start: the child inherits exactly its three pipe ends (the other
-// thread's children must not hold them open).
-void start_one(const std::wstring& program) {
+// thread's children must not hold them open). `program` may be empty: then
+// the command line's first word is looked for on the search path.
+// `environment` is a block of UTF-16 entries, or empty for this process's.
+DWORD start_one(const std::wstring& program, std::wstring command_line,
+                std::wstring_view environment = {}) {
   Pipe input = make_pipe();
   Pipe output = make_pipe();
   Pipe errors = make_pipe();
@@ -92,40 +106,152 @@ void start_one(const std::wstring& program) {
   info.StartupInfo.hStdError = errors.write;
   info.lpAttributeList = list;
 
-  std::wstring command_line = L"\"" + program + L"\"";
   PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                        EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &info.StartupInfo,
-                        &started))
+  void* const block = environment.empty() ? nullptr : const_cast<wchar_t*>(environment.data());
+  if (!::CreateProcessW(program.empty() ? nullptr : program.c_str(), command_line.data(), nullptr,
+                        nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
+                        block, nullptr, &info.StartupInfo, &started))
     die("CreateProcessW");
   ::DeleteProcThreadAttributeList(list);
   (void)::CloseHandle(started.hThread);
   for (HANDLE handle : {input.read, input.write, output.write, errors.write})
     (void)::CloseHandle(handle);
 
-  // The child writes nothing, so reading one output after the other cannot
-  // leave it blocked on a full pipe.
+  // The children write at most a few lines, far less than a pipe holds, so
+  // reading one output after the other cannot leave one blocked on a full
+  // pipe.
   read_to_end(output.read);
   read_to_end(errors.read);
   (void)::WaitForSingleObject(started.hProcess, INFINITE);
   DWORD code = 0;
   if (!::GetExitCodeProcess(started.hProcess, &code)) die("GetExitCodeProcess");
+  for (HANDLE handle : {started.hProcess, output.read, errors.read}) (void)::CloseHandle(handle);
+  return code;
+}
+
+void start_empty_program(const std::wstring& program) {
+  const DWORD code = start_one(program, L"\"" + program + L"\"");
   if (code != 0) {
     std::fprintf(stderr, "spawn_child ended with %lu\n", code);
     std::exit(1);
   }
-  for (HANDLE handle : {started.hProcess, output.read, errors.read}) (void)::CloseHandle(handle);
+}
+
+// --- The scenarios' commands ---
+
+namespace fs = std::filesystem;
+
+// The stand-in at the build's default tool path, in the platform's form and
+// in the form the fixture writes into the settings and the variables.
+const fs::path& tool_path() {
+  static const fs::path path =
+      fs::path(GOLDEN_VESK_PROJECT_DIR "/target/debug/vesk.exe").make_preferred();
+  return path;
+}
+
+std::string tool_text() { return fs::path(tool_path()).generic_string(); }
+
+std::wstring wide(const std::string& text) { return fs::path(text).wstring(); }
+
+struct Child {
+  bool through_bash = false;
+  std::string args;  // the tool's arguments, or bash's script
+};
+
+Child tool(const char* args) { return {false, args}; }
+
+Child pipeline(const std::string& echo_text, const std::string& target, const std::string& sender) {
+  return {true,
+          "echo '" + echo_text + "' | '" + tool_text() + "' deliver " + target + " " + sender};
+}
+
+// The children of each scenario, in the table's order.
+std::vector<std::vector<Child>> scenarios() {
+  return {
+      {tool("cleanup-session")},
+      {tool("setup recvr"), pipeline("hello world", "recvr", "senderid"), tool("stop recvr")},
+      {pipeline("msg", "nosuchid", "fromid")},
+      {tool("list")},
+      {tool("session-resume")},
+      {tool("setup testid")},
+      {tool("stop --all")},
+      {tool("stop nosuchid")},
+      {tool("foobar")},
+  };
+}
+
+fs::path make_home(unsigned long index) {
+  const fs::path home =
+      fs::temp_directory_path() /
+      ("spawn_floor_" + std::to_string(::GetCurrentProcessId()) + "_" + std::to_string(index));
+  fs::create_directories(home / ".claude");
+  const std::string tool = tool_text();
+  std::ofstream(home / ".claude" / "settings.json", std::ios::binary)
+      << R"({"env":{"VESK":")" << tool << R"(","LIVE":")" << tool << R"( live"},"hooks":{}})";
+  return home;
+}
+
+// This process's environment without the five variables, then the five.
+std::wstring environment_for(const fs::path& home) {
+  const wchar_t* const names[] = {L"HOME=", L"USERPROFILE=", L"KIV_HOME=", L"VESK=", L"LIVE="};
+  std::wstring block;
+  wchar_t* const inherited = ::GetEnvironmentStringsW();
+  for (const wchar_t* entry = inherited; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    bool replaced = false;
+    for (const wchar_t* name : names) {
+      replaced = replaced || ::_wcsnicmp(entry, name, std::wcslen(name)) == 0;
+    }
+    if (!replaced) block.append(entry).push_back(L'\0');
+  }
+  (void)::FreeEnvironmentStringsW(inherited);
+  const std::wstring tool = wide(tool_text());
+  for (const std::wstring& entry :
+       {L"HOME=" + home.wstring(), L"USERPROFILE=" + home.wstring(),
+        L"KIV_HOME=" + (home / ".kiv").wstring(), L"VESK=" + tool, L"LIVE=" + tool + L" live"}) {
+    block.append(entry).push_back(L'\0');
+  }
+  block.push_back(L'\0');
+  return block;
+}
+
+// The scripts hold no double quote and no backslash, so double quotes
+// around them are the whole of their quoting.
+void run_scenario(const std::vector<Child>& children, unsigned long index) {
+  const fs::path home = make_home(index);
+  const std::wstring environment = environment_for(home);
+  for (const Child& child : children) {
+    if (child.through_bash) {
+      (void)start_one(L"", L"bash -c \"" + wide(child.args) + L"\"", environment);
+    } else {
+      (void)start_one(tool_path().wstring(),
+                      L"\"" + tool_path().wstring() + L"\" " + wide(child.args), environment);
+    }
+  }
+  std::error_code ignored;
+  fs::remove_all(home, ignored);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "commands") {
+    const unsigned long at_once = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 2;
+    const std::vector<std::vector<Child>> table = scenarios();
+    std::atomic<unsigned long> next{0};
+    auto worker = [&] {
+      for (unsigned long i = next++; i < table.size(); i = next++) run_scenario(table[i], i);
+    };
+    std::vector<std::thread> workers;
+    for (unsigned long i = 0; i < at_once; ++i) workers.emplace_back(worker);
+    for (std::thread& thread : workers) thread.join();
+    return 0;
+  }
   const unsigned long total = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : kGoldenSuiteStarts;
   const unsigned long at_once = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 2;
   const std::wstring program = child_path();
   std::atomic<unsigned long> next{0};
   auto worker = [&] {
-    for (unsigned long i = next++; i < total; i = next++) start_one(program);
+    for (unsigned long i = next++; i < total; i = next++) start_empty_program(program);
   };
   std::vector<std::thread> workers;
   for (unsigned long i = 0; i < at_once; ++i) workers.emplace_back(worker);
