@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/golden_commands.hpp"
 #include "bench/handoff_lanes.hpp"
 
 extern char** environ;
@@ -33,41 +34,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Child {
-  bool through_bash = false;
-  std::vector<std::string> args;  // the tool's arguments, or bash's script
-};
-
-struct Scenario {
-  std::vector<Child> children;
-};
+using Scenario = std::vector<bench::GoldenCommand>;
 
 std::string tool_path() { return std::string(GOLDEN_VESK_PROJECT_DIR) + "/target/debug/vesk"; }
-
-Child tool(std::vector<std::string> args) { return {false, std::move(args)}; }
-
-Child pipeline(const std::string& echo_text, const std::string& target, const std::string& sender) {
-  // The tool path in single quotes, so that a project directory with spaces
-  // still works; one with a single quote in it is not supported here.
-  return {true,
-          {"echo '" + echo_text + "' | '" + tool_path() + "' deliver " + target + " " + sender}};
-}
-
-// The children of each scenario, in the table's order.
-std::vector<Scenario> scenarios() {
-  return {
-      {{tool({"cleanup-session"})}},
-      {{tool({"setup", "recvr"}), pipeline("hello world", "recvr", "senderid"),
-        tool({"stop", "recvr"})}},
-      {{pipeline("msg", "nosuchid", "fromid")}},
-      {{tool({"list"})}},
-      {{tool({"session-resume"})}},
-      {{tool({"setup", "testid"})}},
-      {{tool({"stop", "--all"})}},
-      {{tool({"stop", "nosuchid"})}},
-      {{tool({"foobar"})}},
-  };
-}
 
 [[noreturn]] void die(const char* what) {
   std::perror(what);
@@ -79,9 +48,8 @@ fs::path make_home() {
   if (::mkdtemp(pattern.data()) == nullptr) die("mkdtemp");
   fs::path home(pattern);
   fs::create_directories(home / ".claude");
-  const std::string tool = tool_path();
   std::ofstream(home / ".claude" / "settings.json", std::ios::binary)
-      << R"({"env":{"VESK":")" << tool << R"(","LIVE":")" << tool << R"( live"},"hooks":{}})";
+      << bench::golden_settings(tool_path());
   return home;
 }
 
@@ -114,7 +82,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 // Starts the child with an empty standard input and both outputs on pipes,
 // reads both to their end, then waits for it.
-void run_child(const Child& child, std::vector<std::string>& environment) {
+void run_child(const bench::GoldenCommand& child, std::vector<std::string>& environment) {
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
     die("pipe2");
@@ -171,7 +139,7 @@ void run_child(const Child& child, std::vector<std::string>& environment) {
 void run_scenario(const Scenario& scenario) {
   const fs::path home = make_home();
   std::vector<std::string> environment = environment_for(home);
-  for (const Child& child : scenario.children) run_child(child, environment);
+  for (const bench::GoldenCommand& child : scenario) run_child(child, environment);
   std::error_code ignored;
   fs::remove_all(home, ignored);
 }
@@ -181,7 +149,7 @@ void run_scenario(const Scenario& scenario) {
 int main(int argc, char** argv) {
   const unsigned long repeat = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1;
   const unsigned long thread_count = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 2;
-  const std::vector<Scenario> table = scenarios();
+  const std::vector<Scenario> table = bench::golden_commands(tool_path());
   const std::size_t total = table.size() * repeat;
   if (argc > 3 && std::string_view(argv[3]) == "handoff") {
     bench::run_handed_over(total, thread_count,

@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/golden_commands.hpp"
+
 namespace {
 
 // The suite's nine scenarios run eleven commands; the two pipelines start
@@ -149,45 +151,19 @@ const fs::path& tool_path() {
   return path;
 }
 
-std::string tool_text() { return fs::path(tool_path()).generic_string(); }
+std::string tool_text() { return tool_path().generic_string(); }
 
 std::wstring wide(const std::string& text) { return fs::path(text).wstring(); }
 
-struct Child {
-  bool through_bash = false;
-  std::string args;  // the tool's arguments, or bash's script
-};
-
-Child tool(const char* args) { return {false, args}; }
-
-Child pipeline(const std::string& echo_text, const std::string& target, const std::string& sender) {
-  return {true,
-          "echo '" + echo_text + "' | '" + tool_text() + "' deliver " + target + " " + sender};
-}
-
-// The children of each scenario, in the table's order.
-std::vector<std::vector<Child>> scenarios() {
-  return {
-      {tool("cleanup-session")},
-      {tool("setup recvr"), pipeline("hello world", "recvr", "senderid"), tool("stop recvr")},
-      {pipeline("msg", "nosuchid", "fromid")},
-      {tool("list")},
-      {tool("session-resume")},
-      {tool("setup testid")},
-      {tool("stop --all")},
-      {tool("stop nosuchid")},
-      {tool("foobar")},
-  };
-}
+using Scenario = std::vector<bench::GoldenCommand>;
 
 fs::path make_home(unsigned long index) {
   const fs::path home =
       fs::temp_directory_path() /
       ("spawn_floor_" + std::to_string(::GetCurrentProcessId()) + "_" + std::to_string(index));
   fs::create_directories(home / ".claude");
-  const std::string tool = tool_text();
   std::ofstream(home / ".claude" / "settings.json", std::ios::binary)
-      << R"({"env":{"VESK":")" << tool << R"(","LIVE":")" << tool << R"( live"},"hooks":{}})";
+      << bench::golden_settings(tool_text());
   return home;
 }
 
@@ -215,17 +191,19 @@ std::wstring environment_for(const fs::path& home) {
 }
 
 // The scripts hold no double quote and no backslash, so double quotes
-// around them are the whole of their quoting.
-void run_scenario(const std::vector<Child>& children, unsigned long index) {
+// around them are the whole of their quoting; the tool's arguments are plain
+// words.
+void run_scenario(const Scenario& scenario, unsigned long index) {
   const fs::path home = make_home(index);
   const std::wstring environment = environment_for(home);
-  for (const Child& child : children) {
+  for (const bench::GoldenCommand& child : scenario) {
     if (child.through_bash) {
-      (void)start_one(L"", L"bash -c \"" + wide(child.args) + L"\"", environment);
-    } else {
-      (void)start_one(tool_path().wstring(),
-                      L"\"" + tool_path().wstring() + L"\" " + wide(child.args), environment);
+      (void)start_one(L"", L"bash -c \"" + wide(child.args[0]) + L"\"", environment);
+      continue;
     }
+    std::wstring command_line = L"\"" + tool_path().wstring() + L"\"";
+    for (const std::string& arg : child.args) command_line += L" " + wide(arg);
+    (void)start_one(tool_path().wstring(), std::move(command_line), environment);
   }
   std::error_code ignored;
   fs::remove_all(home, ignored);
@@ -236,7 +214,7 @@ void run_scenario(const std::vector<Child>& children, unsigned long index) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "commands") {
     const unsigned long at_once = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 2;
-    const std::vector<std::vector<Child>> table = scenarios();
+    const std::vector<Scenario> table = bench::golden_commands(tool_text());
     std::atomic<unsigned long> next{0};
     auto worker = [&] {
       for (unsigned long i = next++; i < table.size(); i = next++) run_scenario(table[i], i);
