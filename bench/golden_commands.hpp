@@ -17,7 +17,9 @@ struct GoldenCommand {
 // tool's path as the scripts name it, put in single quotes: a path with a
 // single quote in it is not supported here.
 inline std::vector<std::vector<GoldenCommand>> golden_commands(const std::string& tool_text) {
-  const auto tool = [](std::vector<std::string> args) { return GoldenCommand{false, std::move(args)}; };
+  const auto tool = [](std::vector<std::string> args) {
+    return GoldenCommand{false, std::move(args)};
+  };
   const auto pipeline = [&tool_text](const std::string& echo_text, const std::string& target,
                                      const std::string& sender) {
     return GoldenCommand{
@@ -25,7 +27,8 @@ inline std::vector<std::vector<GoldenCommand>> golden_commands(const std::string
   };
   return {
       {tool({"cleanup-session"})},
-      {tool({"setup", "recvr"}), pipeline("hello world", "recvr", "senderid"), tool({"stop", "recvr"})},
+      {tool({"setup", "recvr"}), pipeline("hello world", "recvr", "senderid"),
+       tool({"stop", "recvr"})},
       {pipeline("msg", "nosuchid", "fromid")},
       {tool({"list"})},
       {tool({"session-resume"})},
